@@ -1,0 +1,59 @@
+// Texts passed to the export with the status and value expected, shared by every suite that
+// calls the export: the internal one, the one that loads the shared library, and the Windows one.
+#ifndef TESTS_EVALUATOR_EXPORT_CASES_H
+#define TESTS_EVALUATOR_EXPORT_CASES_H
+
+#include <cstdint>
+
+#include "orrin/orrin.h"
+
+struct ExportCase {
+    const char* name;  // unique, usable as a test name
+    const char* text;
+    int32_t status;
+    double value;  // meaningful for STATUS_OK only
+};
+
+inline constexpr ExportCase kExportCases[] = {
+    {"PrecedenceMulOverAdd", "1+2*3#", STATUS_OK, 7},
+    {"ParenthesesFirst", "(1+2)*3#", STATUS_OK, 9},
+    {"SubThenAdd", "5-3+1#", STATUS_OK, 3},
+    {"AlternatingSigns", "1-2+3-4#", STATUS_OK, -2},
+    {"MixedChain", "10-2*3+1#", STATUS_OK, 5},
+    {"DivThenMul", "6/2*3#", STATUS_OK, 9},
+    {"DivChain", "8/4/2#", STATUS_OK, 1},
+    {"MulThenDiv", "2*6/3#", STATUS_OK, 4},
+    {"FractionalQuotient", "100/8#", STATUS_OK, 12.5},
+    {"NegativeResult", "0-7#", STATUS_OK, -7},
+    {"NestedMixed", "2*(3+4)-5/(1+1)#", STATUS_OK, 11.5},
+    {"NestedGroups", "((2+3)*(4-1))/5#", STATUS_OK, 3},
+    {"LeadingZeros", "007+1#", STATUS_OK, 8},
+    {"OneThird", "1/3#", STATUS_OK, 1.0 / 3.0},
+    {"DivByZero", "7/0#", STATUS_DIV_ZERO, 0},
+    {"DivByZeroGroup", "5/(3-3)#", STATUS_DIV_ZERO, 0},
+    {"DivByZeroBeforeUnclosed", "(1/0#", STATUS_DIV_ZERO, 0},
+    {"DivByNegativeZero", "3/((0-1)*0)#", STATUS_DIV_ZERO, 0},
+    {"UnclosedParen", "(1+2#", STATUS_PAREN_MISMATCH, 0},
+    {"UnopenedParen", "1+2)#", STATUS_PAREN_MISMATCH, 0},
+    {"ExtraClosingParen", "(1+2))#", STATUS_PAREN_MISMATCH, 0},
+    {"LeadingOperator", "+5#", STATUS_OPERAND_MISMATCH, 0},
+    {"TrailingOperator", "5+#", STATUS_OPERAND_MISMATCH, 0},
+    {"StrayCloseThenOperator", ")+5#", STATUS_OPERAND_MISMATCH, 0},
+    {"AdjacentGroups", "(2)(3)#", STATUS_OK, 3},
+    {"StopsAtFirstHash", "1#+2#", STATUS_OK, 1},
+    {"NoHash", "1+2", STATUS_RUNNING, 0},
+    {"DigitBeforeParen", "2(3)#", STATUS_OPERAND_MISMATCH, 0},
+    {"EmptyParens", "()#", STATUS_OPERAND_MISMATCH, 0},
+    {"DigitAfterParen", "(2)3#", STATUS_OPERAND_MISMATCH, 0},
+    {"TwoOperators", "5+*3#", STATUS_OPERAND_MISMATCH, 0},
+    {"DoubleMinus", "5--3#", STATUS_OPERAND_MISMATCH, 0},
+    {"OperatorBeforeClose", "(5+)#", STATUS_OPERAND_MISMATCH, 0},
+    {"SignAfterOpen", "(-5)#", STATUS_OPERAND_MISMATCH, 0},
+    {"SkippedByteBetweenOperators", "5+ +3#", STATUS_OPERAND_MISMATCH, 0},
+    {"OperatorsAfterHash", "1#+*2", STATUS_OPERAND_MISMATCH, 0},
+    {"HashAlone", "#", STATUS_OPERAND_MISMATCH, 0},
+    {"ElevenDigitOperand", "12345678901#", STATUS_OK, 12345678901.0},
+    {"LargestInt32Operand", "2147483647#", STATUS_OK, 2147483647.0},
+};
+
+#endif
