@@ -54,6 +54,34 @@ inline constexpr ExportCase kExportCases[] = {
     {"HashAlone", "#", STATUS_OPERAND_MISMATCH, 0},
     {"ElevenDigitOperand", "12345678901#", STATUS_OK, 12345678901.0},
     {"LargestInt32Operand", "2147483647#", STATUS_OK, 2147483647.0},
+    {"TwentyDigitOperand", "18446744073709551617#", STATUS_OK, 18446744073709551616.0},
+    {"ProductAboveTwoTo53", "99999999*99999999#", STATUS_OK, 99999999.0 * 99999999.0},
+    // "+" and "*" chains group to the right; each of these rounds differently left to right.
+    {"SumGroupsRight", "67108864*134217728+1+1#", STATUS_OK, 67108864.0 * 134217728.0 + (1.0 + 1.0)},
+    {"SumThenDifferenceGroupsRight", "67108864*134217728+1-1#", STATUS_OK,
+     67108864.0 * 134217728.0 + (1.0 - 1.0)},
+    {"QuotientSumGroupsRight", "1/7+2/3+1/11#", STATUS_OK, 1.0 / 7.0 + (2.0 / 3.0 + 1.0 / 11.0)},
+    {"ProductGroupsRight", "99999998*99999987*99999971#", STATUS_OK,
+     99999998.0 * (99999987.0 * 99999971.0)},
+    {"ProductThenQuotientGroupsRight", "3*1/10#", STATUS_OK, 3.0 * (1.0 / 10.0)},
+    {"NegativeZeroQuotient", "0/(0-1)#", STATUS_OK, -0.0},
+    {"NegativeZeroProduct", "0*(0-1)#", STATUS_OK, -0.0},
+    {"ZeroByNegativeZero", "0/(0*(0-1))#", STATUS_DIV_ZERO, 0},
+    {"DivByZeroBeforeStrayClose", "1+2)+1/0#", STATUS_DIV_ZERO, 0},
+    {"OperatorBeforeHashAfterGroup", "(1+2)*#", STATUS_OPERAND_MISMATCH, 0},
+    {"StrayCloseAlone", ")#", STATUS_PAREN_MISMATCH, 0},
+    {"OpenAlone", "(#", STATUS_PAREN_MISMATCH, 0},
+    {"SpaceSeparatesOperands", "1 2#", STATUS_OK, 2},
+    {"SkippedBytes", " 1 +\t2 x#", STATUS_OK, 3},
+    {"EmptyText", "", STATUS_RUNNING, 0},
+    {"NoHashAfterGroup", "(1+2)*3", STATUS_RUNNING, 0},
 };
+
+// The grouping rows above only mean something while the two groupings really differ.
+static_assert(67108864.0 * 134217728.0 + 1.0 + 1.0 != 67108864.0 * 134217728.0 + (1.0 + 1.0));
+static_assert(67108864.0 * 134217728.0 + 1.0 - 1.0 != 67108864.0 * 134217728.0 + (1.0 - 1.0));
+static_assert(1.0 / 7.0 + 2.0 / 3.0 + 1.0 / 11.0 != 1.0 / 7.0 + (2.0 / 3.0 + 1.0 / 11.0));
+static_assert(99999998.0 * 99999987.0 * 99999971.0 != 99999998.0 * (99999987.0 * 99999971.0));
+static_assert(3.0 * 1.0 / 10.0 != 3.0 * (1.0 / 10.0));
 
 #endif
