@@ -1,0 +1,55 @@
+// Dialog controls whose notifications also fire, synchronously, when code sets their value.
+#ifndef TESSEL_PLATFORM_DIALOG_CONTROLS_H
+#define TESSEL_PLATFORM_DIALOG_CONTROLS_H
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QScrollBar>
+
+namespace platform {
+
+// Value 0 unticked, 1 ticked, 2 grayed; Click fires on every change of the value.
+class CheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    CheckBox(const QString& caption, QWidget* parent);
+
+    int value() const { return value_; }
+    void setValue(int value);
+
+signals:
+    void Click();
+
+private:
+    int value_ = 0;
+};
+
+// One of a group of exclusive options (the group is the parent frame).
+class OptionButton : public QRadioButton {
+    Q_OBJECT
+public:
+    OptionButton(const QString& caption, QWidget* parent);
+
+    bool value() const { return isChecked(); }
+    void setValue(bool selected);
+};
+
+// A horizontal scroll bar that refuses, with the invalid-value error, a value outside its range
+// instead of clamping it. Change fires when the value has been set (by code, an arrow, a click in
+// the track or the end of a drag); Scroll fires while the thumb is dragged.
+class ScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    explicit ScrollBar(QWidget* parent);
+
+    int value() const { return QScrollBar::value(); }
+    void setValue(int value);
+
+signals:
+    void Change();
+    void Scroll();
+};
+
+}  // namespace platform
+
+#endif

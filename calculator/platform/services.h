@@ -1,0 +1,65 @@
+// The toolkit and system services the windows need, over Qt and the standard library.
+#ifndef TESSEL_PLATFORM_SERVICES_H
+#define TESSEL_PLATFORM_SERVICES_H
+
+#include <QString>
+#include <QVersionNumber>
+#include <cstdint>
+
+class QWidget;
+
+namespace platform {
+
+// Before any widget exists: fonts the layouts name but the system may lack.
+void InitializeToolkit();
+
+// Lets every waiting event run, from inside a handler.
+void DoEvents();
+// Blocks the calling (user-interface) thread.
+void Sleep(int milliseconds);
+// Ends the event loop; nothing is written and no other window is asked.
+void EndProgram();
+
+enum class MessageIcon { Critical, Question };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageResult { Ok, Yes, No };
+// A modal message box that stays above every always-on-top window of ours.
+MessageResult MessageBox(const QString& text, const QString& title, MessageIcon icon,
+                         MessageButtons buttons);
+
+void ClipboardClear();
+void ClipboardSetText(const QString& text);
+
+// The program's version numbers (major, minor, revision).
+QVersionNumber ProgramVersion();
+
+// The folder of the program's executable, without a trailing separator unless it is a root.
+QString ProgramDirectory();
+// Tests run the program's code from a scratch folder of their own.
+void SetProgramDirectoryForTesting(const QString& directory);
+// The platform's file name of a shared library: "libName.so", "Name.dll".
+QString SharedLibraryFileName(const QString& name);
+// Loads the library at `path` and binds `exportName`; raises a run-time error naming the file
+// or the export when either is missing. A failed attempt leaves nothing behind.
+void* BindLibraryExport(const QString& path, const char* exportName);
+
+// Rounds half away from zero; raises the overflow error when `value` is not finite.
+double RoundToDecimals(double value, int decimals);
+// The general number-to-text form: no grouping, no trailing zeros, "." as the separator,
+// whole values below 2^53 in full, larger ones as 1.23456789012346E+20.
+QString NumberToText(double value);
+
+// A double to the nearest 16-bit integer; raises the overflow error outside that range.
+int16_t ToInt16(double value);
+
+// Whether another instance of the program is running; the first call also marks this one as
+// running, for as long as it lives.
+bool PreviousInstance();
+
+// Asks the desktop to open a file (verb "open", relative to `directory`) or a web address.
+void ShellOpen(QWidget* owner, const QString& verb, const QString& target,
+               const QString& directory);
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,148 @@
+#include "window_services.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include "twips.h"
+
+namespace platform {
+
+namespace {
+
+// Sits on the QWindow, which sees each key once and before the focused child does.
+class KeyPreviewFilter : public QObject {
+public:
+    KeyPreviewFilter(QObject* parent, std::function<void(int16_t)> handler)
+        : QObject(parent), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            for (const QChar c : text) handler_(static_cast<int16_t>(c.unicode()));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int16_t)> handler_;
+};
+
+// Installs the filter once the window has its QWindow.
+class KeyPreviewInstaller : public QObject {
+public:
+    KeyPreviewInstaller(QWidget* window, std::function<void(int16_t)> handler)
+        : QObject(window), handler_(std::move(handler)) {
+        window->installEventFilter(this);
+        if (window->windowHandle() != nullptr) install(window);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) {
+            install(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+private:
+    void install(QWidget* window) {
+        QWindow* handle = window->windowHandle();
+        if (handle == nullptr || handle == installedOn_) return;
+        if (installedOn_ != nullptr) installedOn_->removeEventFilter(filter_);
+        delete filter_;
+        filter_ = new KeyPreviewFilter(this, handler_);
+        handle->installEventFilter(filter_);
+        installedOn_ = handle;
+    }
+
+    std::function<void(int16_t)> handler_;
+    KeyPreviewFilter* filter_ = nullptr;
+    QPointer<QWindow> installedOn_;
+};
+
+// The window manager's frame is known only after it has framed the window; until then the
+// height of the last frame seen stands in for it.
+int g_frameGuess = 0;
+
+class OuterHeightKeeper : public QObject {
+public:
+    explicit OuterHeightKeeper(QWidget* window) : QObject(window) {
+        window->installEventFilter(this);
+    }
+
+    void setTarget(QWidget* window, int pixels) {
+        target_ = pixels;
+        apply(window);
+    }
+    int target() const { return target_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Move:
+            case QEvent::Resize:
+                apply(static_cast<QWidget*>(watched));
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void apply(QWidget* window) {
+        if (target_ <= 0) return;
+        int frame = window->frameGeometry().height() - window->height();
+        if (frame > 0) {
+            g_frameGuess = frame;
+        } else {
+            frame = g_frameGuess;
+        }
+        const int client = target_ - frame;
+        if (client > 0 && window->height() != client) window->setFixedHeight(client);
+    }
+
+    int target_ = 0;
+};
+
+OuterHeightKeeper* KeeperOf(QWidget* window) {
+    auto* keeper = window->findChild<OuterHeightKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    return keeper != nullptr ? keeper : new OuterHeightKeeper(window);
+}
+
+}  // namespace
+
+void InstallKeyPreview(QWidget* window, std::function<void(int16_t keyAscii)> handler) {
+    new KeyPreviewInstaller(window, std::move(handler));
+}
+
+void FocusWindow(QWidget* window) {
+    window->setFocusPolicy(Qt::StrongFocus);
+    window->setFocus(Qt::OtherFocusReason);
+}
+
+void SetOuterHeight(QWidget* window, int twips) { KeeperOf(window)->setTarget(window, Twips(twips)); }
+
+int OuterHeight(QWidget* window) { return PixelsToTwips(window->frameGeometry().height()); }
+
+GraphicalCheckBox::GraphicalCheckBox(QWidget* parent) : QPushButton(parent) {
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoDefault(false);
+    // A user's click toggles between unchecked and checked, like the box it stands for.
+    connect(this, &QPushButton::clicked, this, [this](bool checked) { setValue(checked ? 1 : 0); });
+}
+
+void GraphicalCheckBox::setValue(int value) {
+    setChecked(value == 1);
+    if (value == value_) return;
+    value_ = value;
+    emit Click();
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// Window-level services: key preview, the outer height, check boxes whose click also fires when
+// code sets their value, and the window's alpha and stacking order.
+#ifndef TESSEL_PLATFORM_WINDOW_SERVICES_H
+#define TESSEL_PLATFORM_WINDOW_SERVICES_H
+
+#include <QObject>
+#include <QPushButton>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+class QWindow;
+
+namespace platform {
+
+// Calls `handler` with the code of every character typed into `window`, before the focused
+// control sees it. The character is never swallowed.
+void InstallKeyPreview(QWidget* window, std::function<void(int16_t keyAscii)> handler);
+
+// Gives the focus to the window itself rather than to any of its controls.
+void FocusWindow(QWidget* window);
+
+// The window's outer height (title bar, menu bar and borders included), kept right once the
+// window manager has framed the window.
+void SetOuterHeight(QWidget* window, int twips);
+int OuterHeight(QWidget* window);
+
+// A check box in graphical style: a square toggle that shows a picture and stays pressed while
+// checked. Value 0 unchecked, 1 checked, 2 grayed. Click fires on every change of the value.
+class GraphicalCheckBox : public QPushButton {
+    Q_OBJECT
+public:
+    explicit GraphicalCheckBox(QWidget* parent);
+
+    int value() const { return value_; }
+    void setValue(int value);
+
+signals:
+    void Click();
+
+private:
+    int value_ = 0;
+};
+
+}  // namespace platform
+
+#endif

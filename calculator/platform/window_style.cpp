@@ -1,0 +1,75 @@
+#include "window_style.h"
+
+#include <QGuiApplication>
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr char kExtendedStyle[] = "tesselExtendedStyle";
+
+// A change made outside an X event may sit in the output buffer until the next event.
+void Flush() { QGuiApplication::sync(); }
+
+void SetStaysOnTop(QWidget* window, bool onTop) {
+    // Changing the widget's flags would hide and re-create a shown window; the QWindow's flags
+    // change the state in place.
+    if (QWindow* handle = window->windowHandle(); handle != nullptr && window->isVisible()) {
+        Qt::WindowFlags flags = handle->flags();
+        flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+        handle->setFlags(flags);
+        window->overrideWindowFlags(flags);
+    } else {
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    }
+}
+
+}  // namespace
+
+int32_t GetWindowLongA(QWidget* window, int32_t index) {
+    if (window == nullptr || index != GWL_EXSTYLE) return 0;
+    return window->property(kExtendedStyle).toInt();
+}
+
+int32_t SetWindowLongA(QWidget* window, int32_t index, int32_t value) {
+    if (window == nullptr || index != GWL_EXSTYLE) return 0;
+    const int32_t previous = GetWindowLongA(window, index);
+    window->setProperty(kExtendedStyle, value);
+    return previous;
+}
+
+bool SetLayeredWindowAttributes(QWidget* window, uint32_t, uint8_t alpha, uint32_t flags) {
+    if (window == nullptr || !IsLayered(window) || (flags & LWA_ALPHA) == 0) return false;
+    window->setWindowOpacity(alpha / 255.0);
+    Flush();
+    return true;
+}
+
+bool SetWindowPos(QWidget* window, intptr_t insertAfter, int, int, int, int, uint32_t) {
+    if (window == nullptr) return false;
+    if (insertAfter == HWND_TOPMOST) {
+        SetStaysOnTop(window, true);
+        window->raise();
+    } else if (insertAfter == HWND_BOTTOM) {
+        // lower() alone keeps an on-top window above normal ones.
+        SetStaysOnTop(window, false);
+        window->lower();
+    }
+    Flush();
+    return true;
+}
+
+bool IsLayered(QWidget* window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
+
+int WindowAlpha(QWidget* window) {
+    if (!IsLayered(window)) return 255;
+    return static_cast<int>(std::lround(window->windowOpacity() * 255.0));
+}
+
+bool IsTopmost(QWidget* window) { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// The main window's load, activation and closing handlers.
+#include <QString>
+
+#include "module1.h"
+#include "platform/profile.h"
+#include "platform/run_time_error.h"
+#include "platform/services.h"
+#include "platform/window_style.h"
+#include "window/frm_main.h"
+
+void frmMain::Form_Load() {
+    try {
+        TransparentOn = platform::GetPrivateProfileIntA(kSettingsSection, kKeyTransparent, 0,
+                                                        SettingsPath) != 0
+                            ? kFlagOn
+                            : kFlagOff;
+        const int32_t deep =
+            platform::GetPrivateProfileIntA(kSettingsSection, kKeyTransparentDeep, 0, SettingsPath);
+        TransparentDeep = platform::ToInt16(QString::number(deep).toDouble());
+        SmallFormOn = platform::GetPrivateProfileIntA(kSettingsSection, kKeySmallForm, 0,
+                                                      SettingsPath) != 0
+                          ? kFlagOn
+                          : kFlagOff;
+        ApplySettings(TransparentOn, TransparentDeep, SmallFormOn);
+    } catch (const platform::RunTimeError&) {
+        // A broken settings file falls back quietly; the level is never used while off.
+        TransparentOn = kFlagOff;
+        TransparentDeep = 255;
+        SmallFormOn = kFlagOff;
+    }
+}
+
+void frmMain::Form_Activate() {
+    platform::SetWindowPos(this, platform::HWND_TOPMOST, 0, 0, 0, 0,
+                           platform::SWP_NOMOVE | platform::SWP_NOSIZE);
+}
+
+void frmMain::Form_QueryUnload() { platform::EndProgram(); }

@@ -1,0 +1,114 @@
+#include "frm_splash.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVersionNumber>
+
+#include "module1.h"
+#include "platform/services.h"
+#include "platform/twips.h"
+#include "platform/window_style.h"
+#include "texts.h"
+#include "window/frm_main.h"
+
+namespace {
+
+constexpr int kClientWidth = 7185;
+constexpr int kClientHeight = 5370;
+constexpr int16_t kSplashAlpha = 170;
+
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, double points, bool bold,
+                 int left, int top, int width, int height) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    QFont font(texts::kLabelFont);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    // Clicks on a label or the picture do not close the window.
+    label->setAttribute(Qt::WA_NoMousePropagation);
+    label->setGeometry(platform::TwipsRect(left, top, width, height));
+    return label;
+}
+
+}  // namespace
+
+void ShowSplashForm() {
+    frmSplash splash(MainForm());
+    splash.exec();
+}
+
+frmSplash::frmSplash(QWidget* parent)
+    : QDialog(parent), background_(QStringLiteral(":/resources/about_background.png")) {
+    setObjectName(QStringLiteral("frmSplash"));
+    // No title bar and no task-bar button.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(platform::Twips(kClientWidth), platform::Twips(kClientHeight));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/resources/about_picture.png")));
+    Image1->setAttribute(Qt::WA_NoMousePropagation);
+    Image1->setGeometry(platform::TwipsRect(360, 480, 1605, 1470));
+
+    Label2 = NewLabel(this, "Label2", texts::kProductName, 26.25, true, 2280, 480, 3375, 495);
+    Label3 = NewLabel(this, "Label3", texts::kVersionPrefix, 10.5, false, 2400, 1080, 3135, 255);
+    Label4 = NewLabel(this, "Label4", texts::kAuthors, 10.5, false, 2400, 1560, 4335, 255);
+    Label1 = NewLabel(this, "Label1", texts::kWeb, 21.75, false, 600, 2400, 975, 375);
+
+    QPalette desktop = Label3->palette();
+    desktop.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Highlight));
+    Label3->setPalette(desktop);
+    QPalette darkRed = Label1->palette();
+    darkRed.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    Label1->setPalette(darkRed);
+
+    Form_Load();
+}
+
+void frmSplash::Form_Load() {
+    SetWindowAlpha(this, kSplashAlpha);
+    const QVersionNumber version = platform::ProgramVersion();
+    Label3->setText(QStringLiteral("%1 %2.%3.%4")
+                        .arg(texts::kVersionPrefix)
+                        .arg(version.majorVersion())
+                        .arg(version.minorVersion())
+                        .arg(version.microVersion()));
+    platform::SetWindowPos(this, platform::HWND_TOPMOST, 0, 0, 0, 0,
+                           platform::SWP_NOMOVE | platform::SWP_NOSIZE);
+}
+
+void frmSplash::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, background_);
+}
+
+void frmSplash::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    Form_Click();
+}
+
+void frmSplash::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    const QString text = event->text();
+    if (!text.isEmpty()) Form_KeyPress(text.at(0).unicode());
+}
+
+void frmSplash::closeEvent(QCloseEvent* event) {
+    Form_QueryUnload();
+    event->accept();
+}
+
+void frmSplash::Form_Click() { close(); }
+
+void frmSplash::Form_KeyPress(int) { close(); }
+
+void frmSplash::Form_QueryUnload() {
+    platform::SetWindowPos(this, platform::HWND_BOTTOM, 0, 0, 0, 0,
+                           platform::SWP_NOMOVE | platform::SWP_NOSIZE);
+}

@@ -1,0 +1,38 @@
+// frmSplash: the about window, translucent and on top, closed by a click or a typed character.
+#ifndef TESSEL_SHELL_FRM_SPLASH_H
+#define TESSEL_SHELL_FRM_SPLASH_H
+
+#include <QDialog>
+
+class QLabel;
+
+class frmSplash : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmSplash(QWidget* parent);
+
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Click();
+    void Form_KeyPress(int keyAscii);
+    void Form_QueryUnload();
+
+    QPixmap background_;
+};
+
+// Shows the about window modally; returns when it has closed.
+void ShowSplashForm();
+
+#endif

@@ -1,0 +1,73 @@
+#include "module1.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
+#include "frm_setting.h"
+#include "platform/dialog_controls.h"
+#include "platform/run_time_error.h"
+#include "platform/services.h"
+#include "platform/window_services.h"
+#include "platform/window_style.h"
+#include "texts.h"
+#include "window/frm_main.h"
+
+QString SettingsPath;
+int16_t TransparentOn = kFlagOff;
+int16_t TransparentDeep = 0;
+int16_t SmallFormOn = kFlagOff;
+
+namespace {
+
+void CentreOnScreen(QWidget* window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect available = screen->availableGeometry();
+    window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+}  // namespace
+
+bool AppMain() {
+    if (platform::PreviousInstance()) {
+        const platform::MessageResult answer =
+            platform::MessageBox(texts::kInstanceQuestion, texts::kInstanceTitle,
+                                 platform::MessageIcon::Question, platform::MessageButtons::YesNo);
+        if (answer == platform::MessageResult::No) return false;
+    }
+    SettingsPath = SettingsPathIn(platform::ProgramDirectory());
+    auto* form = new frmMain();  // runs its load handler; deleted by main() after the run
+    CentreOnScreen(form);
+    form->show();
+    return true;
+}
+
+QString SettingsPathIn(const QString& directory) {
+    if (directory.endsWith(QLatin1Char('\\')) || directory.endsWith(QLatin1Char('/'))) {
+        return directory + QStringLiteral("settings.ini");
+    }
+    return directory + QStringLiteral("/settings.ini");
+}
+
+void SetWindowAlpha(QWidget* window, int16_t alpha) {
+    const int32_t style = platform::GetWindowLongA(window, platform::GWL_EXSTYLE);
+    platform::SetWindowLongA(window, platform::GWL_EXSTYLE, style | platform::WS_EX_LAYERED);
+    if (alpha < 0 || alpha > 255) {
+        throw platform::RunTimeError(platform::kErrorOverflow, QStringLiteral("溢出"));
+    }
+    platform::SetLayeredWindowAttributes(window, 0, static_cast<uint8_t>(alpha), platform::LWA_ALPHA);
+}
+
+int16_t AlphaForLevel(int16_t level) { return platform::ToInt16(std::fabs(level * 2.55 - 255.0)); }
+
+void ApplySettings(int16_t on, int16_t level, int16_t small) {
+    if (on == kFlagOn) {
+        SettingForm()->Check1->setValue(1);
+        SettingForm()->HScroll1->setValue(level);
+        SetWindowAlpha(MainForm(), AlphaForLevel(level));
+    } else {
+        SettingForm()->Check1->setValue(0);
+    }
+    MainForm()->Check1->setValue(small == kFlagOn ? 1 : 0);
+}

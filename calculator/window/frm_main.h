@@ -1,0 +1,88 @@
+// frmMain: the calculator window. One class over a few files by concern:
+//   frm_main.cpp           controls, layouts and menus
+//   frm_main_keys.cpp      what each key does, and the evaluation request
+//   frm_main_keyboard.cpp  keyboard input, the key flash and the focus rule
+// Its load, activation and closing handlers belong to start-up (shell/frm_main_lifecycle.cpp).
+#ifndef TESSEL_WINDOW_FRM_MAIN_H
+#define TESSEL_WINDOW_FRM_MAIN_H
+
+#include <QMainWindow>
+#include <cstdint>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+namespace platform {
+class GraphicalCheckBox;
+class KeyGroup;
+}  // namespace platform
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Creating the window runs its load handler before it is shown.
+    frmMain();
+    ~frmMain() override;
+
+    QLineEdit* Text1 = nullptr;
+    QLineEdit* Txtshow1[2] = {};
+    QLineEdit* txtshow2[2] = {};
+    platform::GraphicalCheckBox* Check1 = nullptr;
+    QWidget* Picture1 = nullptr;
+    QWidget* Picture2 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    platform::KeyGroup* cmdkey = nullptr;
+
+    QMenu* edits = nullptr;
+    QMenu* optis = nullptr;
+    QMenu* helps = nullptr;
+    QAction* edit[5] = {};
+    QAction* opti[2] = {};
+    QAction* help[5] = {};
+    QAction* webpage1 = nullptr;
+    QAction* webpage2 = nullptr;
+
+    // Presses a key as the keyboard does: effect, flash, release.
+    void keysend(int16_t index);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void ConnectHandlers();
+
+    void Form_Load();
+    void Form_Activate();
+    void Form_QueryUnload();
+    void Form_KeyPress(int16_t keyAscii);
+
+    void cmdkey_Click(int16_t index);
+    void cmdkey_MouseUp(int16_t index);
+    void Text1_GotFocus();
+    void Check1_Click();
+    void Txtshow1_Change(int16_t index);
+    void edit_Click(int16_t index);
+    void opti_Click(int16_t index);
+    void help_Click(int16_t index);
+    void webpage1_Click();
+    void webpage2_Click();
+
+    void RunKeyEffect(int16_t index);
+    void EvaluateExpressionRequest();
+};
+
+// The one main window of the run, or null before it exists.
+frmMain* MainForm();
+
+#endif

@@ -1,0 +1,36 @@
+#include <QEvent>
+#include <QLineEdit>
+
+#include "frm_main.h"
+#include "key_table.h"
+#include "platform/key_group.h"
+#include "platform/services.h"
+#include "platform/window_services.h"
+
+namespace {
+constexpr int kFlashMilliseconds = 50;
+}
+
+void frmMain::Form_KeyPress(int16_t keyAscii) {
+    const int16_t index = keys::KeyForCharacter(keyAscii);
+    if (index >= 0) keysend(index);
+}
+
+void frmMain::keysend(int16_t index) {
+    // A key typed twice in a row while still flashing would otherwise press a pressed key,
+    // which raises nothing, and the second character would be lost.
+    if (cmdkey->value(index)) cmdkey->setValue(index, false);
+    cmdkey->setValue(index, true);
+    platform::DoEvents();
+    platform::Sleep(kFlashMilliseconds);
+    cmdkey->setValue(index, false);
+}
+
+void frmMain::cmdkey_MouseUp(int16_t index) { cmdkey->setValue(index, false); }
+
+void frmMain::Text1_GotFocus() { platform::FocusWindow(this); }
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Text1 && event->type() == QEvent::FocusIn) Text1_GotFocus();
+    return QMainWindow::eventFilter(watched, event);
+}
