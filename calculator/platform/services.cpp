@@ -9,6 +9,7 @@
 #include <QLibrary>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QMessageBox>
 #include <QUrl>
 #include <QWidget>
@@ -83,6 +84,17 @@ QString ProgramDirectory() {
                                   ? QCoreApplication::applicationDirPath()
                                   : g_programDirectoryOverride;
     return QDir::toNativeSeparators(QDir::cleanPath(directory));
+}
+
+bool DirectoryIsWritable(const QString& directory) {
+    QTemporaryFile probe(QDir(directory).filePath(QStringLiteral(".tessel-write-probe-XXXXXX")));
+    return probe.open();
+}
+
+QString UserConfigDirectory() {
+    const QString directory = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(directory);
+    return QDir::toNativeSeparators(directory);
 }
 
 void SetProgramDirectoryForTesting(const QString& directory) {

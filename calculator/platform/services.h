@@ -35,6 +35,10 @@ QVersionNumber ProgramVersion();
 
 // The folder of the program's executable, without a trailing separator unless it is a root.
 QString ProgramDirectory();
+// Whether files can be created in `directory` (tried, not guessed from permission bits).
+bool DirectoryIsWritable(const QString& directory);
+// This program's folder among the user's configuration folders, created when missing.
+QString UserConfigDirectory();
 // Tests run the program's code from a scratch folder of their own.
 void SetProgramDirectoryForTesting(const QString& directory);
 // The platform's file name of a shared library: "libName.so", "Name.dll".

@@ -36,11 +36,18 @@ bool AppMain() {
                                  platform::MessageIcon::Question, platform::MessageButtons::YesNo);
         if (answer == platform::MessageResult::No) return false;
     }
-    SettingsPath = SettingsPathIn(platform::ProgramDirectory());
+    SettingsPath = SettingsPathFor(platform::ProgramDirectory());
     auto* form = new frmMain();  // runs its load handler; deleted by main() after the run
     CentreOnScreen(form);
     form->show();
     return true;
+}
+
+QString SettingsPathFor(const QString& programDirectory) {
+    // An installed copy's folder belongs to root: every write would fail silently and the
+    // user's settings would be lost at each start.
+    if (platform::DirectoryIsWritable(programDirectory)) return SettingsPathIn(programDirectory);
+    return SettingsPathIn(platform::UserConfigDirectory());
 }
 
 QString SettingsPathIn(const QString& directory) {

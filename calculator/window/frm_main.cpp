@@ -116,6 +116,7 @@ void frmMain::CreateControls() {
     Check1 = new platform::GraphicalCheckBox(client);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setIcon(QIcon(QStringLiteral(":/resources/compact_toggle.ico")));
+    Check1->setIconSize(QSize(16, 16));  // the hand-drawn size, sharper than a scaled 32
     Check1->setToolTip(texts::kCompactTipUnchecked);
     PlaceControl(Check1, kCheck1);
 
