@@ -1,4 +1,11 @@
 // The settings file: private-profile (INI) reads and writes of one key at a time.
+//
+// The file is single-byte text: names and values pass as Latin-1, a character outside it becomes
+// '?'. A section starts at a line "[name]"; a key is a line "name=value" below it, and lines before
+// the first section belong to none. Names are compared case-insensitively (Latin-1 letters) after
+// trimming blanks. Lines starting with ';' are comments, lines without '=' are ignored, a UTF-8
+// byte-order mark at the start is skipped and lines may end in LF or CR LF. Only the first of
+// duplicate sections is searched, and in it the first of duplicate keys counts.
 #ifndef TESSEL_PLATFORM_PROFILE_H
 #define TESSEL_PLATFORM_PROFILE_H
 
@@ -8,13 +15,22 @@
 namespace platform {
 
 // The value's leading integer (blanks, an optional sign, then decimal digits), or `defaultValue`
-// when the file, the section or the key is missing. Section and key match in any case; the first
-// of duplicate sections or keys wins.
+// when the file, the section or the key is missing. A value without a leading integer, empty
+// included, gives 0. Numbers beyond 32 bits clamp to INT32_MIN or INT32_MAX, so a far too large
+// level stays out of range instead of wrapping onto a valid one. Anything that is not a readable
+// regular file (a directory, a broken link, a pipe) counts as missing.
 int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_t defaultValue,
                               const QString& path);
 
 // Stores one key's value, creating the file and the section when missing and keeping every other
-// line as it was. The file is replaced atomically; a failure is silent.
+// line as it was. An existing key's line becomes "name=value" with the name spelled as in the
+// file and its own line end; a new key goes after the last non-blank line of the first matching
+// section, a new section "[section]" at the end of the file. New lines use the line end of the
+// file's first line (LF for a new file). The file is replaced atomically, keeping its permissions;
+// a symbolic link is followed and its target replaced, so the link stays. Returns false, with
+// the old file untouched, when the write fails (read-only file or folder, a directory or a broken
+// link at the path) or when a name or value could not be read back (a line break in any of them,
+// '=' or a leading ';' or '[' in the key, ']' in the section, an empty key).
 bool WritePrivateProfileStringA(const QString& section, const QString& key, const QString& value,
                                 const QString& path);
 
