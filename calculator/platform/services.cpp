@@ -126,8 +126,7 @@ void* BindLibraryExport(const QString& path, const char* exportName) {
                            QStringLiteral("在 %1 中找不到入口点 %2")
                                .arg(path, QString::fromLatin1(exportName)));
     }
-    // The binding lasts for the rest of the run, so the library stays loaded.
-    library.release();
+    // Deleting the QLibrary does not unload it: the binding lasts for the rest of the run.
     return reinterpret_cast<void*>(function);
 }
 
