@@ -111,8 +111,11 @@ private:
 };
 
 OuterHeightKeeper* KeeperOf(QWidget* window) {
-    auto* keeper = window->findChild<OuterHeightKeeper*>(QString(), Qt::FindDirectChildrenOnly);
-    return keeper != nullptr ? keeper : new OuterHeightKeeper(window);
+    // dynamic_cast, not findChild: without Q_OBJECT, findChild would match any child.
+    for (QObject* child : window->children()) {
+        if (auto* keeper = dynamic_cast<OuterHeightKeeper*>(child)) return keeper;
+    }
+    return new OuterHeightKeeper(window);
 }
 
 }  // namespace
