@@ -1,36 +1,85 @@
 // The pre-check: one walk over the whole text that refuses misplaced operators and parentheses,
 // each recognised from one byte and its two neighbours.
+//
+// Every rule looks at one pair of neighbouring bytes, so the walk classifies each byte once and
+// looks the pair up in a small table, with a single branch per byte that is almost never taken.
 #include "orrin_internal.h"
 
 namespace {
 
-bool IsOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+enum ByteClass : unsigned char { kOther, kDigit, kOperator, kOpen, kClose, kEnd, kClassCount };
+
+struct ClassTable {
+    unsigned char of[256];
+};
+
+constexpr ClassTable MakeClassTable() {
+    ClassTable table{};
+    for (unsigned char d = '0'; d <= '9'; ++d) table.of[d] = kDigit;
+    table.of[static_cast<unsigned char>('+')] = kOperator;
+    table.of[static_cast<unsigned char>('-')] = kOperator;
+    table.of[static_cast<unsigned char>('*')] = kOperator;
+    table.of[static_cast<unsigned char>('/')] = kOperator;
+    table.of[static_cast<unsigned char>('(')] = kOpen;
+    table.of[static_cast<unsigned char>(')')] = kClose;
+    table.of[0] = kEnd;
+    return table;
+}
+
+constexpr ClassTable kClass = MakeClassTable();
+
+// What a byte x followed by a byte y means for the walk.
+enum Verdict : unsigned char {
+    kPass,
+    kRefuseSecond,  // y breaks a rule: digit "(", "()", ")" digit, two operators, "(" operator
+    kRefuseFirst,   // x is an operator directly before ")"
+    kStop,          // y is the NUL
+};
+
+struct VerdictTable {
+    unsigned char of[kClassCount * kClassCount];
+};
+
+constexpr VerdictTable MakeVerdictTable() {
+    VerdictTable table{};
+    const auto set = [&table](ByteClass x, ByteClass y, Verdict v) {
+        table.of[x * kClassCount + y] = v;
+    };
+    set(kDigit, kOpen, kRefuseSecond);
+    set(kOpen, kClose, kRefuseSecond);
+    set(kClose, kDigit, kRefuseSecond);
+    set(kOperator, kOperator, kRefuseSecond);
+    set(kOpen, kOperator, kRefuseSecond);
+    set(kOperator, kClose, kRefuseFirst);
+    for (int x = 0; x < kClassCount; ++x) set(static_cast<ByteClass>(x), kEnd, kStop);
+    return table;
+}
+
+constexpr VerdictTable kVerdict = MakeVerdictTable();
+
+unsigned ClassOf(char c) { return kClass.of[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
+// A refusal at a byte is found at the pair that ends there or, for an operator before ")", at the
+// pair that begins there; pairs are met in text order, so the first violation is the one reported.
 void CheckExpression() {
-    bool previousWasOperator = false;
-    const char* const first = g_cursor;
-    for (; g_status == STATUS_RUNNING && *g_cursor != '\0'; ++g_cursor) {
-        const char c = *g_cursor;
-        const bool hasPrevious = g_cursor != first;
-        const char p = hasPrevious ? g_cursor[-1] : '\0';
-        const char n = g_cursor[1];  // the NUL itself when c is the last byte
-
-        if (hasPrevious && ((c == '(' && IsDigit(p)) || (c == ')' && p == '(') ||
-                            (IsDigit(c) && p == ')'))) {
-            g_status = STATUS_OPERAND_MISMATCH;
+    if (g_status != STATUS_RUNNING) return;
+    const char* x = g_cursor;
+    unsigned previous = ClassOf(*x);
+    if (previous == kEnd) return;
+    for (const char* y = x + 1;; ++y) {
+        const unsigned current = ClassOf(*y);
+        const unsigned verdict = kVerdict.of[previous * kClassCount + current];
+        if (verdict != kPass) {
+            if (verdict == kStop) {
+                g_cursor = y;
+            } else {
+                g_status = STATUS_OPERAND_MISMATCH;
+                g_cursor = verdict == kRefuseFirst ? y - 1 : y;
+            }
             return;
         }
-        if (IsOperator(c)) {
-            if (previousWasOperator || n == ')' || (hasPrevious && p == '(')) {
-                g_status = STATUS_OPERAND_MISMATCH;
-                return;
-            }
-            previousWasOperator = true;
-        } else {
-            previousWasOperator = false;
-        }
+        previous = current;
     }
 }
