@@ -1,0 +1,124 @@
+// Preloaded into a real Tessel process to watch it from inside without changing it: reports on
+// standard error when the main window is on screen, with its alpha and layout; then, when
+// TESSEL_PROBE_OK is set, opens the settings dialog from the Options menu and presses OK; and
+// finally closes the main window as the user's close box would.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+enum class Step { WaitForWindow, WaitForDialog, WaitForDialogClosed, Closing };
+
+QWidget* MainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("frmMain")) return widget;
+    }
+    return nullptr;
+}
+
+void Report(const QString& line) {
+    std::fprintf(stderr, "probe: %s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+class Probe : public QObject {
+public:
+    Probe() {
+        clock_.start();
+        connect(&timer_, &QTimer::timeout, this, &Probe::poll);
+        timer_.start(10);
+    }
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* window = MainWindow();
+        switch (step_) {
+            case Step::WaitForWindow: {
+                if (modal != nullptr) {
+                    Report(QStringLiteral("unexpected modal \"%1\"").arg(modal->windowTitle()));
+                    modal->close();
+                    return;
+                }
+                if (window == nullptr || !window->isVisible() || window->windowHandle() == nullptr ||
+                    !window->windowHandle()->isExposed()) {
+                    return;
+                }
+                auto* check = window->findChild<QAbstractButton*>(QStringLiteral("Check1"));
+                Report(QStringLiteral("shown after %1 ms alpha %2 compact %3")
+                           .arg(clock_.elapsed())
+                           .arg(std::lround(window->windowOpacity() * 255.0))
+                           .arg(check != nullptr && check->isChecked() ? 1 : 0));
+                if (qEnvironmentVariableIsSet("TESSEL_PROBE_OK")) {
+                    auto* options = window->findChild<QAction*>(QStringLiteral("opti(1)"));
+                    if (options == nullptr) {
+                        Report(QStringLiteral("no Options menu item"));
+                        close(window);
+                        return;
+                    }
+                    // From the event loop, not from inside this timer: the dialog runs its own.
+                    QMetaObject::invokeMethod(options, &QAction::trigger, Qt::QueuedConnection);
+                    step_ = Step::WaitForDialog;
+                } else {
+                    close(window);
+                }
+                return;
+            }
+            case Step::WaitForDialog: {
+                if (modal == nullptr) return;
+                auto* ok = modal->findChild<QPushButton*>(QStringLiteral("Command1"));
+                if (modal->objectName() != QLatin1String("frmSetting") || ok == nullptr) {
+                    Report(QStringLiteral("unexpected modal \"%1\"").arg(modal->windowTitle()));
+                    modal->close();
+                    return;
+                }
+                ok->click();
+                step_ = Step::WaitForDialogClosed;
+                return;
+            }
+            case Step::WaitForDialogClosed: {
+                if (modal != nullptr || window == nullptr) return;
+                auto* check = window->findChild<QAbstractButton*>(QStringLiteral("Check1"));
+                Report(QStringLiteral("ok pressed alpha %1 compact %2")
+                           .arg(std::lround(window->windowOpacity() * 255.0))
+                           .arg(check != nullptr && check->isChecked() ? 1 : 0));
+                close(window);
+                return;
+            }
+            case Step::Closing:
+                return;
+        }
+    }
+
+    void close(QWidget* window) {
+        step_ = Step::Closing;
+        timer_.stop();
+        Report(QStringLiteral("closing"));
+        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    }
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    Step step_ = Step::WaitForWindow;
+};
+
+void StartProbe() {
+    // Only in the program's GUI application; the tools that start it are left alone.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    new Probe();  // lives as long as the process
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartProbe)

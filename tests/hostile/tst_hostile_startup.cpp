@@ -1,0 +1,232 @@
+// The real program started from a scratch copy beside each hostile settings file: it must show
+// its window within a few seconds, take the settings the table names, store them on OK in its
+// settings dialog, and end cleanly when its window is closed, neither crashing nor hanging.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include "hostile_settings.h"
+
+using hostile::HostileFile;
+using hostile::Setup;
+
+Q_DECLARE_METATYPE(HostileFile)
+
+namespace {
+
+constexpr int kShowWithinMs = 10000;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct Run {
+    bool started = false;
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int code = -1;
+    QString output;
+    qint64 shownAfterMs = -1;
+    int alpha = -1;
+    int compact = -1;
+    bool okPressed = false;
+};
+
+// Starts the copy of the program in `folder` with the probe preloaded, and waits for it to end.
+Run StartProgram(const QString& folder, const QString& home, bool pressOk) {
+    QTemporaryDir runtime;
+    Run run;
+    if (!runtime.isValid() || ::chmod(QFile::encodeName(runtime.path()).constData(), 0700) != 0) {
+        run.output = QStringLiteral("no runtime folder");
+        return run;
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(STARTUP_PROBE_FILE));
+    // A sanitized build's runtime must otherwise come first in the library list.
+    QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    asan += QStringLiteral(":verify_asan_link_order=0:max_allocation_size_mb=512");
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+    if (pressOk) env.insert(QStringLiteral("TESSEL_PROBE_OK"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(home);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // A reader that runs away with an endless file is stopped at 2 GiB instead of the machine's
+    // memory; the sanitizer's shadow memory needs the address space unbounded.
+    process.setChildProcessModifier([] {
+        if (kSanitized) return;
+        const rlimit limit{2ull << 30, 2ull << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(QDir(folder).filePath(QStringLiteral("Tessel")), {});
+    run.started = process.waitForStarted(5000);
+    if (!run.started) {
+        run.output = process.errorString();
+        return run;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // Shown within the limit, and then the probe's steps take a moment.
+    const int budget = kShowWithinMs + (kSanitized ? 30000 : 10000);
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < budget) {
+        process.waitForFinished(100);
+        run.output += QString::fromLocal8Bit(process.readAll());
+        if (run.shownAfterMs < 0 && run.output.contains(QStringLiteral("probe: shown"))) {
+            run.shownAfterMs = clock.elapsed();
+        }
+        if (run.shownAfterMs < 0 && clock.elapsed() > kShowWithinMs) break;
+    }
+    run.output += QString::fromLocal8Bit(process.readAll());
+    run.finished = process.state() == QProcess::NotRunning;
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+        run.output += QString::fromLocal8Bit(process.readAll());
+    }
+    run.status = process.exitStatus();
+    run.code = process.exitCode();
+    const QRegularExpression shown(QStringLiteral("probe: shown after \\d+ ms alpha (\\d+) compact (\\d)"));
+    if (const auto match = shown.match(run.output); match.hasMatch()) {
+        run.alpha = match.captured(1).toInt();
+        run.compact = match.captured(2).toInt();
+    }
+    run.okPressed = run.output.contains(QStringLiteral("probe: ok pressed"));
+    return run;
+}
+
+bool CopyProgram(const QString& folder) {
+    for (const char* file : {TESSEL_PROGRAM_FILE, ORRIN_LIBRARY_FILE}) {
+        const QString source = QString::fromLocal8Bit(file);
+        const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
+        if (!QFile::copy(source, target)) return false;
+        QFile::setPermissions(target, QFile::permissions(source));
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestHostileStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startAndOk_data();
+    void startAndOk();
+    void readOnlyProgramFolder();
+
+private:
+    void expectClean(const Run& run);
+};
+
+void TestHostileStartup::expectClean(const Run& run) {
+    QVERIFY2(run.started, qPrintable(run.output));
+    QVERIFY2(run.shownAfterMs >= 0,
+             qPrintable(QStringLiteral("no window within %1 ms:\n").arg(kShowWithinMs) + run.output));
+    QVERIFY2(run.finished, qPrintable(QStringLiteral("still running after its window closed:\n") + run.output));
+    QVERIFY2(run.status == QProcess::NormalExit && run.code == 0,
+             qPrintable(QStringLiteral("ended with %1 (%2):\n")
+                            .arg(run.code)
+                            .arg(run.status == QProcess::CrashExit ? "crash" : "exit") +
+                        run.output));
+    QVERIFY2(!run.output.contains(QStringLiteral("probe: unexpected")), qPrintable(run.output));
+    QVERIFY2(run.okPressed, qPrintable(run.output));
+}
+
+void TestHostileStartup::startAndOk_data() {
+    QTest::addColumn<HostileFile>("row");
+    for (const HostileFile& row : hostile::Table()) QTest::newRow(qPrintable(row.name)) << row;
+}
+
+void TestHostileStartup::startAndOk() {
+    QFETCH(HostileFile, row);
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    QVERIFY(folder.isValid() && home.isValid());
+    QVERIFY(CopyProgram(folder.path()));
+    hostile::ImmutableGuard guard;
+    const QString placed = hostile::Place(row, folder.path(), guard);
+    if (placed.startsWith(QStringLiteral("skip:"))) QSKIP(qPrintable(placed));
+    QVERIFY2(placed.isEmpty(), qPrintable(placed));
+    if (!row.note.isEmpty()) qInfo("%s", qPrintable(row.note));
+    if (row.setup == Setup::ImmutableFolder) {
+        // The program then keeps its settings in the user's folder: covered on its own below.
+        QSKIP("a read-only program folder is readOnlyProgramFolder");
+    }
+    const QByteArray shotBefore = hostile::Snapshot(folder.path());
+
+    const Run run = StartProgram(folder.path(), home.path(), true);
+    expectClean(run);
+    if (QTest::currentTestFailed()) return;
+    qInfo("window after %lld ms", static_cast<long long>(run.shownAfterMs));
+    QCOMPARE(run.alpha, hostile::ExpectedAlpha(row.expected));
+    QCOMPARE(run.compact, row.expected.small == -1 ? 1 : 0);
+
+    const QString path = folder.filePath(QStringLiteral("settings.ini"));
+    if (!row.writable) {
+        QCOMPARE(hostile::Snapshot(folder.path()), shotBefore);
+        return;
+    }
+    const bool on = row.expected.on == -1;
+    const QList<QByteArray> lines = hostile::Lines(hostile::ReadBytes(path));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent")), QByteArray(on ? "1" : "0"));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent_deep")),
+             QByteArray::number(on ? row.expected.level : 0));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "state_smallfrm")),
+             QByteArray(row.expected.small == -1 ? "1" : ""));
+    const QString lost = hostile::LinesSurvive(hostile::Lines(row.content), lines);
+    QVERIFY2(lost.isEmpty(), qPrintable(lost));
+}
+
+// An installed copy's folder refuses writes: the settings beside it are neither read nor
+// touched, and OK stores them in the user's configuration folder instead.
+void TestHostileStartup::readOnlyProgramFolder() {
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    QVERIFY(folder.isValid() && home.isValid());
+    QVERIFY(CopyProgram(folder.path()));
+    QVERIFY(hostile::WriteBytes(folder.filePath(QStringLiteral("settings.ini")),
+                                hostile::Keys("1", "40", "1")));
+    hostile::ImmutableGuard guard;
+    if (!hostile::SetImmutable(folder.path(), true)) {
+        QSKIP("the immutable flag needs root on a file system with it");
+    }
+    guard.paths.append(folder.path());
+    const QByteArray shotBefore = hostile::Snapshot(folder.path());
+
+    const Run run = StartProgram(folder.path(), home.path(), true);
+    expectClean(run);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(run.alpha, 255);
+    QCOMPARE(run.compact, 0);
+    QCOMPARE(hostile::Snapshot(folder.path()), shotBefore);
+
+    QStringList stored;
+    QDirIterator it(home.path(), {QStringLiteral("settings.ini")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) stored.append(it.next());
+    QCOMPARE(stored.size(), 1);
+    const QList<QByteArray> lines = hostile::Lines(hostile::ReadBytes(stored[0]));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent")), QByteArray("0"));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent_deep")), QByteArray("0"));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "state_smallfrm")), QByteArray(""));
+}
+
+QTEST_GUILESS_MAIN(TestHostileStartup)
+#include "tst_hostile_startup.moc"
