@@ -1,0 +1,28 @@
+// Resident memory of this process, for the soak runs.
+#ifndef BENCH_SOAK_RSS_H
+#define BENCH_SOAK_RSS_H
+
+#include <cstdio>
+#include <cstring>
+
+namespace soak {
+
+// VmRSS from /proc/self/status, in KiB; -1 when it cannot be read.
+inline long ResidentKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "VmRSS:", 6) == 0) {
+            std::sscanf(line + 6, "%ld", &kib);
+            break;
+        }
+    }
+    std::fclose(status);
+    return kib;
+}
+
+}  // namespace soak
+
+#endif
