@@ -1,0 +1,174 @@
+// Another running instance: the mark a live Tessel holds, the stale mark a killed one leaves, and
+// the question start-up asks. The process remembers its first answer, so fresh answers come
+// from this executable run again with --probe.
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include "platform/services.h"
+#include "shell/module1.h"
+#include "shell_support.h"
+#include "window/frm_main.h"
+
+namespace {
+
+constexpr int kProbeAlone = 10;
+constexpr int kProbeFoundOther = 20;
+
+// Outlives the process's own lock, which is released only at exit.
+QTemporaryDir& ScratchRuntimeFolder() {
+    static QTemporaryDir folder;
+    return folder;
+}
+
+QString RuntimeFolder() { return qEnvironmentVariable("XDG_RUNTIME_DIR"); }
+
+QProcessEnvironment ChildEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
+    return environment;
+}
+
+// The lock file whose first line names `pid`, or "" while there is none.
+QString LockHeldBy(qint64 pid) {
+    const QDir folder(RuntimeFolder());
+    for (const QString& name : folder.entryList({QStringLiteral("tessel-instance-*.lock")}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        if (file.readLine().trimmed() == QByteArray::number(pid)) return file.fileName();
+    }
+    return QString();
+}
+
+// Whether a brand-new process sees another instance.
+int Probe() {
+    QProcess probe;
+    probe.setProcessEnvironment(ChildEnvironment());
+    probe.setProcessChannelMode(QProcess::ForwardedChannels);
+    probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--probe")});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit) return -1;
+    return probe.exitCode();
+}
+
+}  // namespace
+
+class InstanceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    // Before anything here asks in-process: from then on this process holds a mark of its own.
+    void staleMarkOfAKilledInstanceIsTaken();
+    void questionBeforeASecondInstance_data();
+    void questionBeforeASecondInstance();
+
+private:
+    bool startTessel();
+
+    QProcess tessel_;
+};
+
+void InstanceTest::initTestCase() {
+    const QTemporaryDir& runtime = ScratchRuntimeFolder();
+    QVERIFY(runtime.isValid());
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+}
+
+void InstanceTest::cleanup() {
+    if (tessel_.state() != QProcess::NotRunning) {
+        tessel_.kill();
+        tessel_.waitForFinished();
+    }
+}
+
+bool InstanceTest::startTessel() {
+    tessel_.setProcessEnvironment(ChildEnvironment());
+    tessel_.setProcessChannelMode(QProcess::ForwardedChannels);
+    tessel_.start(QStringLiteral(TESSEL_EXECUTABLE), {});
+    if (!tessel_.waitForStarted(30000)) return false;
+    QDeadlineTimer deadline(30000);
+    while (LockHeldBy(tessel_.processId()).isEmpty()) {
+        if (deadline.hasExpired() || tessel_.state() != QProcess::Running) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void InstanceTest::staleMarkOfAKilledInstanceIsTaken() {
+    QCOMPARE(Probe(), kProbeAlone);
+    QVERIFY(startTessel());
+    const QString lock = LockHeldBy(tessel_.processId());
+    QCOMPARE(Probe(), kProbeFoundOther);
+    // SIGKILL: no chance to clean up, the lock file stays behind.
+    tessel_.kill();
+    QVERIFY(tessel_.waitForFinished(30000));
+    QVERIFY(QFile::exists(lock));
+    QCOMPARE(Probe(), kProbeAlone);
+}
+
+void InstanceTest::questionBeforeASecondInstance_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No ends start-up") << false;
+    QTest::newRow("Yes starts another") << true;
+}
+
+void InstanceTest::questionBeforeASecondInstance() {
+    QFETCH(bool, yes);
+    QVERIFY(startTessel());
+    QTemporaryDir programFolder;
+    platform::SetProgramDirectoryForTesting(programFolder.path());
+    const QString untouched = QStringLiteral("untouched");
+    SettingsPath = untouched;
+    TransparentOn = 5;  // the load would overwrite it
+
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool yesIsDefault = false;
+    shelltest::ModalDriver<QMessageBox> driver([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+        QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+    });
+    const bool started = AppMain();
+    platform::SetProgramDirectoryForTesting(QString());
+
+    QVERIFY(driver.ran());
+    QVERIFY(!driver.leftOpen());
+    QCOMPARE(title, QStringLiteral("请选择"));
+    QCOMPARE(text, QStringLiteral("你目前已经运行一个或者多个程序的实例。\r\n是否再创建新的程序实例。"));
+    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(yesIsDefault);
+    QCOMPARE(started, yes);
+    if (yes) {
+        QVERIFY(MainForm() != nullptr);
+        QVERIFY(MainForm()->isVisible());
+        QCOMPARE(SettingsPath, QDir(programFolder.path()).filePath(QStringLiteral("settings.ini")));
+        QCOMPARE(TransparentOn, kFlagOff);
+        delete MainForm();
+    } else {
+        QVERIFY(MainForm() == nullptr);
+        QCOMPARE(SettingsPath, untouched);
+        QCOMPARE(TransparentOn, 5);
+    }
+}
+
+int main(int argc, char* argv[]) {
+    if (argc == 2 && qstrcmp(argv[1], "--probe") == 0) {
+        QCoreApplication application(argc, argv);
+        return platform::PreviousInstance() ? kProbeFoundOther : kProbeAlone;
+    }
+    QApplication application(argc, argv);
+    InstanceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "instance_test.moc"

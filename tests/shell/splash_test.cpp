@@ -1,0 +1,133 @@
+// The about window: its look on every opening, what closes it, and the main window after it.
+#include <QLabel>
+#include <QtTest>
+
+#include "platform/window_style.h"
+#include "shell/frm_splash.h"
+#include "shell_support.h"
+#include "window/frm_main.h"
+
+using shelltest::MainWindow;
+using shelltest::ModalDriver;
+
+class SplashTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void sameLookOnEveryOpening();
+    void mainWindowActiveAgainAfterClose();
+    void keys_data();
+    void keys();
+    void clicks_data();
+    void clicks();
+
+private:
+    std::unique_ptr<MainWindow> main_;
+};
+
+void SplashTest::init() {
+    main_ = std::make_unique<MainWindow>();
+    (*main_)->show();
+    QVERIFY(QTest::qWaitForWindowActive(main_->get()));
+}
+
+void SplashTest::cleanup() { main_.reset(); }
+
+void SplashTest::sameLookOnEveryOpening() {
+    for (int opening = 1; opening <= 2; ++opening) {
+        QString version;
+        bool layered = false;
+        int alpha = 0;
+        bool topmost = false;
+        ModalDriver<frmSplash> driver([&](frmSplash* splash) {
+            version = splash->Label3->text();
+            layered = platform::IsLayered(splash);
+            alpha = platform::WindowAlpha(splash);
+            topmost = platform::IsTopmost(splash);
+            QTest::keyClick(splash, Qt::Key_A);
+        });
+        (*main_)->help[2]->trigger();
+        QVERIFY(driver.ran());
+        QVERIFY(!driver.leftOpen());
+        QCOMPARE(version, QStringLiteral("版本 1.0.0"));
+        QVERIFY(layered);
+        QCOMPARE(alpha, 170);
+        QVERIFY(topmost);
+    }
+}
+
+void SplashTest::mainWindowActiveAgainAfterClose() {
+    ModalDriver<frmSplash> driver([](frmSplash* splash) { QTest::keyClick(splash, Qt::Key_Space); });
+    (*main_)->help[2]->trigger();
+    QVERIFY(driver.ran());
+    QVERIFY(!driver.leftOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(main_->get()->isActiveWindow(), 1000);
+    QVERIFY(platform::IsTopmost(main_->get()));
+}
+
+void SplashTest::keys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("a") << int(Qt::Key_A) << true;
+    QTest::newRow("5") << int(Qt::Key_5) << true;
+    QTest::newRow("space") << int(Qt::Key_Space) << true;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << true;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << true;
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << true;
+    QTest::newRow("Left") << int(Qt::Key_Left) << false;
+    QTest::newRow("F1") << int(Qt::Key_F1) << false;
+    QTest::newRow("Shift alone") << int(Qt::Key_Shift) << false;
+}
+
+void SplashTest::keys() {
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    bool closed = false;
+    ModalDriver<frmSplash> driver([&](frmSplash* splash) {
+        QTest::keyClick(splash, static_cast<Qt::Key>(key));
+        closed = !splash->isVisible();
+        if (!closed) QTest::keyClick(splash, Qt::Key_X);
+    });
+    (*main_)->help[2]->trigger();
+    QVERIFY(driver.ran());
+    QVERIFY(!driver.leftOpen());
+    QCOMPARE(closed, closes);
+}
+
+void SplashTest::clicks_data() {
+    QTest::addColumn<QString>("target");  // empty: the window's own surface
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("surface") << QString() << true;
+    for (const char* name : {"Label2", "Label3", "Label4", "Label1", "Image1"}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << false;
+    }
+}
+
+// Clicks go to the window as the system delivers them, so the widget under the point gets it.
+void SplashTest::clicks() {
+    QFETCH(QString, target);
+    QFETCH(bool, closes);
+    bool hitRightWidget = false;
+    bool closed = false;
+    ModalDriver<frmSplash> driver([&](frmSplash* splash) {
+        QWidget* widget = target.isEmpty() ? static_cast<QWidget*>(splash)
+                                           : splash->findChild<QWidget*>(target);
+        const QPoint point = target.isEmpty() ? QPoint(splash->width() - 8, splash->height() - 8)
+                                              : widget->geometry().center();
+        QWidget* under = splash->childAt(point);
+        hitRightWidget = target.isEmpty() ? under == nullptr : under == widget;
+        QTest::mouseClick(splash->windowHandle(), Qt::LeftButton, {}, point);
+        QCoreApplication::processEvents();
+        closed = !splash->isVisible();
+        if (!closed) QTest::keyClick(splash, Qt::Key_X);
+    });
+    (*main_)->help[2]->trigger();
+    QVERIFY(driver.ran());
+    QVERIFY(!driver.leftOpen());
+    QVERIFY(hitRightWidget);
+    QCOMPARE(closed, closes);
+}
+
+QTEST_MAIN(SplashTest)
+#include "splash_test.moc"
