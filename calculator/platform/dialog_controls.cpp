@@ -30,6 +30,8 @@ void OptionButton::setValue(bool selected) {
 }
 
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+    // Qt's scroll bars invert the arrow keys by default; Right must raise the value.
+    setInvertedControls(false);
     // Every new value reports at once: Scroll while the thumb is held, Change otherwise.
     connect(this, &QAbstractSlider::valueChanged, this, [this](int) {
         if (isSliderDown()) {

@@ -36,7 +36,11 @@ frmSetting* SettingForm() {
     return g_settingForm;
 }
 
-void ShowSettingForm() { SettingForm()->exec(); }
+void ShowSettingForm() {
+    SettingForm()->exec();
+    // Back on top of the band of topmost windows, whether or not a window manager reactivates it.
+    if (MainForm() != nullptr) MainForm()->activateWindow();
+}
 
 frmSetting::frmSetting(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmSetting"));

@@ -41,6 +41,8 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, double 
 void ShowSplashForm() {
     frmSplash splash(MainForm());
     splash.exec();
+    // Back on top of the band of topmost windows, whether or not a window manager reactivates it.
+    if (MainForm() != nullptr) MainForm()->activateWindow();
 }
 
 frmSplash::frmSplash(QWidget* parent)
