@@ -57,7 +57,8 @@ inline constexpr ExportCase kExportCases[] = {
     {"TwentyDigitOperand", "18446744073709551617#", STATUS_OK, 18446744073709551616.0},
     {"ProductAboveTwoTo53", "99999999*99999999#", STATUS_OK, 99999999.0 * 99999999.0},
     // "+" and "*" chains group to the right; each of these rounds differently left to right.
-    {"SumGroupsRight", "67108864*134217728+1+1#", STATUS_OK, 67108864.0 * 134217728.0 + (1.0 + 1.0)},
+    {"SumGroupsRight", "67108864*134217728+1+1#", STATUS_OK,
+     67108864.0 * 134217728.0 + (1.0 + 1.0)},
     {"SumThenDifferenceGroupsRight", "67108864*134217728+1-1#", STATUS_OK,
      67108864.0 * 134217728.0 + (1.0 - 1.0)},
     {"QuotientSumGroupsRight", "1/7+2/3+1/11#", STATUS_OK, 1.0 / 7.0 + (2.0 / 3.0 + 1.0 / 11.0)},

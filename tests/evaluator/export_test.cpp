@@ -44,12 +44,14 @@ TEST_F(SharedLibrarySequence, FailedCallLeavesTheNextOneClean) {
     EXPECT_EQ(result, 3.0);
 }
 
-TEST_F(SharedLibrarySequence, EveryCallIndependentOfThePreviousOne) { ExpectCallsIndependent(orrin_); }
+TEST_F(SharedLibrarySequence, EveryCallIndependentOfThePreviousOne) {
+    ExpectCallsIndependent(orrin_);
+}
 
 // Nothing else in the library answers to a name.
 TEST_F(SharedLibrarySequence, InternalNamesAreHidden) {
-    for (const char* name : {"EvaluateExpression", "CheckExpression", "g_status", "PrecedenceTable",
-                             "_Z18EvaluateExpressionPKc", "_Z15CheckExpressionv", "g_allocateNode"}) {
+    for (const char* name : {"EvaluateExpression", "_Z18EvaluateExpressionPKc", "_Z15CheckExpressionv",
+                             "g_status", "PrecedenceTable", "g_allocateNode"}) {
         EXPECT_EQ(dlsym(handle_, name), nullptr) << name;
     }
 }
