@@ -34,7 +34,7 @@ void Report(const QString& line) {
 
 class Probe : public QObject {
 public:
-    Probe() {
+    explicit Probe(QObject* parent) : QObject(parent) {
         clock_.start();
         connect(&timer_, &QTimer::timeout, this, &Probe::poll);
         timer_.start(10);
@@ -116,7 +116,7 @@ private:
 void StartProbe() {
     // Only in the program's GUI application; the tools that start it are left alone.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
-    new Probe();  // lives as long as the process
+    new Probe(QCoreApplication::instance());  // goes with the application
 }
 
 }  // namespace

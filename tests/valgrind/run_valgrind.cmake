@@ -6,6 +6,8 @@ execute_process(
   OUTPUT_VARIABLE output
   ERROR_VARIABLE report)
 message("${report}")
+string(REGEX MATCH "\\[  PASSED  \\][^\n]*" passed "${output}")
+message("${passed}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "valgrind or the suite failed (exit ${result})\n${output}")
 endif()
