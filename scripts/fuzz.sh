@@ -11,6 +11,6 @@ for target in build/fuzz/bin/*_fuzz; do
   echo "fuzzing $name for $seconds s"
   # New inputs go to the scratch folder (the first one); the committed seeds are only read.
   "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-    "$scratch" "fuzz/corpus/$name" 2>&1 | tail -n 12
+    -artifact_prefix="build/fuzz/$name-" "$scratch" "fuzz/corpus/$name" 2>&1 | tail -n 12
   rm -rf "$scratch"
 done
