@@ -1,0 +1,461 @@
+#!/usr/bin/env bash
+# Drives the built program under a private X server the way a person would: keys, mouse clicks,
+# the clipboard and the window manager's view of its windows. Nothing inside the program is
+# looked at.
+#   e2e_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
+# Needs: xvfb openbox xdotool xclip x11-utils; imagemagick for screenshots on failure.
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+  echo "usage: $0 <Tessel> <libOrrin.so> [artifacts folder]" >&2
+  exit 2
+fi
+tessel_bin=$(readlink -f "$1")
+orrin_lib=$(readlink -f "$2")
+artifacts=${3:-$PWD/e2e-artifacts}
+
+for tool in Xvfb openbox xdotool xclip xprop xwininfo; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipping: $tool is not installed (xvfb openbox xdotool xclip x11-utils)"
+    exit 77
+  fi
+done
+
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+export QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
+unset WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
+scratch=$(mktemp -d)
+export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$HOME" "$XDG_RUNTIME_DIR"
+app=$scratch/app
+mkdir -p "$app"
+cp "$tessel_bin" "$app/Tessel"
+cp "$orrin_lib" "$app/libOrrin.so"
+settings=$app/settings.ini
+log=$artifacts/tessel.log
+: >"$log"
+
+# Every process this script starts, ended by its id on the way out.
+started=()
+cleanup() {
+  local pid i
+  # The newest first: the program before the window manager before the X server.
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    kill "${started[i]}" 2>/dev/null || true
+  done
+  for pid in "${started[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+now_ns() { date +%s%N; }
+
+# wait_for <seconds> <command...>: true as soon as the command succeeds, false at the deadline.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$(($(now_ns) + $(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1e9 }')))
+  while :; do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    [ "$(now_ns)" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+# A child that has exited but is not yet reaped still answers kill -0.
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "${state:0:1}" != Z ]
+}
+not_running() { ! running "$1"; }
+not() { ! "$@"; }
+
+# --- the X server and the window manager
+
+display=
+for n in $(seq 120 199); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -nolisten tcp -screen 0 1280x1024x24 >"$artifacts/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  started+=("$xvfb_pid")
+  # Another server may have taken the number between the test and the start: then ours ends.
+  if wait_for 10 test -S "/tmp/.X11-unix/X$n" && running "$xvfb_pid" &&
+    DISPLAY=":$n" wait_for 5 xprop -root; then
+    display=":$n"
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+done
+if [ -z "$display" ]; then
+  echo "not ok - could not start Xvfb on any display from :120 to :199"
+  exit 1
+fi
+export DISPLAY=$display
+
+openbox >"$artifacts/openbox.log" 2>&1 &
+started+=("$!")
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+if ! wait_for 10 wm_ready; then
+  echo "not ok - openbox did not start"
+  exit 1
+fi
+echo "# display $DISPLAY, scratch $scratch"
+
+# --- checks and diagnostics
+
+passed=0
+failed=0
+screenshots=0
+
+diagnose() {
+  local w
+  {
+    echo "--- $1"
+    for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+      echo "window $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" pid $(xdotool getwindowpid "$w" 2>/dev/null || echo -)"
+      xprop -id "$w" WM_NAME _NET_WM_STATE WM_TRANSIENT_FOR _NET_WM_WINDOW_OPACITY _NET_FRAME_EXTENTS 2>&1
+      xwininfo -id "$w" 2>&1 | grep -E 'Absolute|Width|Height|Map State'
+    done
+    [ -f "$settings" ] && { echo "settings.ini:"; cat "$settings"; }
+  } >>"$artifacts/diagnostics.txt" 2>&1
+  if command -v import >/dev/null; then
+    screenshots=$((screenshots + 1))
+    import -window root "$artifacts/failure-$screenshots.png" 2>/dev/null &&
+      echo "#   screenshot: $artifacts/failure-$screenshots.png"
+  fi
+  echo "#   window list and properties: $artifacts/diagnostics.txt"
+}
+
+ok() {
+  passed=$((passed + 1))
+  echo "ok - $*"
+}
+not_ok() {
+  failed=$((failed + 1))
+  echo "not ok - $*"
+  diagnose "$*"
+}
+# check <description> <command...>
+check() {
+  local what=$1
+  shift
+  if "$@"; then ok "$what"; else not_ok "$what"; fi
+}
+
+# --- the program
+
+start_tessel() {
+  (cd "$app" && exec ./Tessel) >>"$log" 2>&1 &
+  tessel_pid=$!
+  started+=("$tessel_pid")
+}
+
+stop_tessel() {
+  local pid=$1
+  running "$pid" && kill "$pid" 2>/dev/null
+  wait_for 3 not_running "$pid" || kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# window_of <pid> <exact title>: the visible window's id, printed.
+window_of() {
+  xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1 | grep .
+}
+has_window() { window_of "$1" "$2" >/dev/null; }
+
+# Waits for the main window of <pid>, activates it and sets $main.
+main_window() {
+  main=
+  if wait_for 10 has_window "$1" Vantor; then
+    main=$(window_of "$1" Vantor)
+    xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+    wait_for 3 is_active "$main" || true
+    return 0
+  fi
+  return 1
+}
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
+# Client area position, size and the frame the window manager puts around it.
+client_x() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }'; }
+client_y() { xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }'; }
+client_height() { xwininfo -id "$1" | awk '/^  Height:/ { print $2 }'; }
+outer_height() {
+  local t b
+  IFS=', ' read -r _ _ t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p')
+  echo $(($(client_height "$1") + ${t:-0} + ${b:-0}))
+}
+# outer_height_is <window> <pixels>: within one pixel, twips rounding either way.
+outer_height_is() {
+  local h
+  h=$(outer_height "$1") || return 1
+  [ "$h" -ge $(($2 - 1)) ] && [ "$h" -le $(($2 + 1)) ]
+}
+
+net_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null; }
+is_above() { net_state "$1" | grep -q _NET_WM_STATE_ABOVE; }
+# A dialog counts as on top when it is above in its own right or is kept above its owner.
+above_or_transient_for() {
+  is_above "$1" && return 0
+  xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -qi "$(printf '0x%x' "$2")"
+}
+opacity_of() { xprop -id "$1" -f _NET_WM_WINDOW_OPACITY 32x _NET_WM_WINDOW_OPACITY 2>/dev/null; }
+opacity_value() { opacity_of "$1" | sed 's/^[^=:]*[=:] *//'; }
+opacity_is() { opacity_of "$1" | grep -q "= $2\$"; }
+no_opacity() { opacity_of "$1" | grep -q 'not found'; }
+
+# click <window> <x> <y>: a left click at a point of the window's client area.
+# No --sync: it waits for a motion that never comes when the pointer is already there. The
+# server handles the fake motion and the press in order anyway.
+click() {
+  xdotool mousemove $(($(client_x "$1") + $2)) $(($(client_y "$1") + $3)) click 1
+}
+
+# --- the clipboard
+
+# A private owner that exits once someone else takes the clipboard, so a read after a copy
+# can tell the copied text from what was there before.
+clip_sentinel=
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
+clipboard_is() { [ "$(clipboard)" = "$1" ]; }
+clipboard_changed() { [ "$(clipboard)" != "$clip_sentinel" ]; }
+clip_reset() {
+  clip_sentinel="sentinel-$RANDOM$RANDOM"
+  printf '%s' "$clip_sentinel" | xclip -quiet -i -selection clipboard >/dev/null 2>&1 &
+  started+=("$!")
+  wait_for 5 clipboard_is "$clip_sentinel"
+}
+# copy <keys>: presses the copy shortcut in the main window and prints what arrived.
+copy() {
+  clip_reset || { echo "<clipboard unusable>"; return; }
+  xdotool key "$1"
+  if wait_for 5 clipboard_changed; then clipboard; else echo "<nothing copied>"; fi
+}
+
+type_keys() { xdotool type --delay 120 "$1"; }
+
+# ==== 1. typing, evaluating and copying; no settings file
+
+rm -f "$settings"
+start_tessel
+first=$tessel_pid
+if main_window "$first"; then
+  ok "the main window 'Vantor' maps"
+  check "the main window is always on top (_NET_WM_STATE_ABOVE)" wait_for 5 is_above "$main"
+  check "without settings.ini the window has no _NET_WM_WINDOW_OPACITY" no_opacity "$main"
+
+  type_keys '12+3*4'
+  xdotool key Return
+  got=$(copy ctrl+x)
+  check "12+3*4 Enter, Ctrl+X copies the result \"24\" (got \"$got\")" [ "$got" = 24 ]
+  got=$(copy ctrl+c)
+  check "Ctrl+C copies the expression \"12+3*4\" (got \"$got\")" [ "$got" = '12+3*4' ]
+  xdotool key Escape
+  got=$(copy ctrl+c)
+  check "Escape clears: Ctrl+C then copies empty text (got \"$got\")" [ "$got" = '' ]
+  got=$(copy ctrl+x)
+  check "Escape clears the result too: Ctrl+X copies empty text (got \"$got\")" [ "$got" = '' ]
+  type_keys '7/0'
+  xdotool key Return
+  got=$(copy ctrl+x)
+  check "7/0 Enter, Ctrl+X copies the division-by-zero text (got \"$got\")" \
+    [ "$got" = '除数不能为零，请检查。' ]
+  check "the program still runs after the copies" running "$first"
+
+  # The compact toggle right of the expression box: 6020,180 twips in the area under the
+  # menu bar, 25 px square; the menu bar is about 20 px high, so y 43 hits it for any bar
+  # height from 7 to 32 px.
+  echo "# outer height at start: $(outer_height "$main") px"
+  click "$main" 413 43
+  wait_for 5 outer_height_is "$main" 133 || true
+  check "a click on the compact toggle gives the outer height 2000 twips = 133 px (got $(outer_height "$main"))" \
+    outer_height_is "$main" 133
+  click "$main" 413 43
+  wait_for 5 outer_height_is "$main" 349 || true
+  check "a second click gives the full outer height 5235 twips = 349 px (got $(outer_height "$main"))" \
+    outer_height_is "$main" 349
+else
+  not_ok "the main window 'Vantor' maps"
+fi
+
+# ==== 2. a second start while one runs, and after the first was killed
+
+if running "$first"; then
+  start_tessel
+  second=$tessel_pid
+  if wait_for 10 has_window "$second" '请选择'; then
+    ok "a second start asks '请选择'"
+    question=$(window_of "$second" '请选择')
+    check "the question is on top (_NET_WM_STATE_ABOVE)" is_above "$question"
+    check "the second start shows no main window while it asks" not has_window "$second" Vantor
+    xdotool windowactivate --sync "$question" >/dev/null 2>&1 || true
+    wait_for 3 is_active "$question" || true
+    # Esc answers a Yes/No box with No.
+    xdotool key Escape
+    if wait_for 5 not_running "$second"; then
+      status=0
+      wait "$second" || status=$?
+      check "answering No ends the second start (exit status $status)" [ "$status" = 0 ]
+    else
+      not_ok "answering No ends the second start within 5 s"
+    fi
+    check "the first instance runs on" running "$first"
+  else
+    not_ok "a second start asks '请选择'"
+  fi
+  stop_tessel "$second"
+
+  kill -KILL "$first"
+  wait "$first" 2>/dev/null || true
+  start_tessel
+  third=$tessel_pid
+  if main_window "$third"; then
+    check "after the first instance was killed a new start asks nothing" not has_window "$third" '请选择'
+  else
+    not_ok "after the first instance was killed a new start maps its main window at once"
+  fi
+  stop_tessel "$third"
+fi
+stop_tessel "$first"
+
+# ==== 3. the library file missing at the first evaluation, then put back
+
+rm -f "$settings" "$app/libOrrin.so"
+start_tessel
+pid=$tessel_pid
+if main_window "$pid"; then
+  type_keys '1+1'
+  xdotool key Return
+  if wait_for 10 has_window "$pid" ERROR; then
+    ok "with libOrrin.so missing, 1+1 Enter shows a message box 'ERROR'"
+    box=$(window_of "$pid" ERROR)
+    check "the 'ERROR' box is on top of the main window" above_or_transient_for "$box" "$main"
+    xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+    wait_for 3 is_active "$box" || true
+    xdotool key Return
+    check "Enter closes the 'ERROR' box" wait_for 5 not has_window "$pid" ERROR
+  else
+    not_ok "with libOrrin.so missing, 1+1 Enter shows a message box 'ERROR'"
+  fi
+  check "the program runs on after the error" running "$pid"
+  cp "$orrin_lib" "$app/libOrrin.so"
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+  wait_for 3 is_active "$main" || true
+  xdotool key Return
+  got=$(copy ctrl+x)
+  check "with the library back, Enter on the kept 1+1 gives \"2\" (got \"$got\")" [ "$got" = 2 ]
+else
+  not_ok "the main window maps without libOrrin.so"
+  cp "$orrin_lib" "$app/libOrrin.so"
+fi
+stop_tessel "$pid"
+
+# ==== 4. settings written beforehand: transparent, level 40, compact; closing
+
+printf '[settings]\r\ntransparent=1\r\ntransparent_deep=40\r\nstate_smallfrm=1\r\n' >"$settings"
+cp "$settings" "$scratch/settings.before"
+start_tessel
+pid=$tessel_pid
+if main_window "$pid"; then
+  ok "the main window maps with transparent=1, transparent_deep=40, state_smallfrm=1"
+  wait_for 5 outer_height_is "$main" 133 || true
+  check "it starts compact: outer height 133 px (got $(outer_height "$main"))" \
+    outer_height_is "$main" 133
+  wait_for 5 opacity_is "$main" 0x99999999 || true
+  check "its opacity is alpha 153 of 255: _NET_WM_WINDOW_OPACITY 0x99999999 (got $(opacity_value "$main"))" \
+    opacity_is "$main" 0x99999999
+  check "it is always on top" is_above "$main"
+  type_keys '12+3'
+  xdotool key Return
+  got=$(copy ctrl+x)
+  check "the keyboard works in the compact layout: 12+3 Enter gives \"15\" (got \"$got\")" [ "$got" = 15 ]
+
+  # Alt+F4 is openbox's close binding; it sends WM_DELETE_WINDOW.
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+  wait_for 3 is_active "$main" || true
+  xdotool key alt+F4
+  if wait_for 2 not_running "$pid"; then
+    status=0
+    wait "$pid" || status=$?
+    check "closing the main window ends the program with exit status 0 (got $status)" [ "$status" = 0 ]
+  else
+    not_ok "closing the main window ends the program within 2 s"
+  fi
+  check "closing leaves settings.ini unchanged" cmp -s "$settings" "$scratch/settings.before"
+else
+  not_ok "the main window maps with transparent=1, transparent_deep=40, state_smallfrm=1"
+fi
+stop_tessel "$pid"
+
+# settings_hold <line...>: each line is in settings.ini, whatever its line ends.
+settings_hold() {
+  local line
+  for line in "$@"; do
+    tr -d '\r' <"$settings" | grep -qxF "$line" || return 1
+  done
+}
+
+# ==== 5. the settings dialog, as a user works it
+
+rm -f "$settings"
+start_tessel
+pid=$tessel_pid
+if main_window "$pid"; then
+  # Open "编辑", the first menu, then step right to "选项", whose one item "程序设置" is then
+  # selected; Enter opens it.
+  click "$main" 20 9
+  sleep 0.3
+  xdotool key Right
+  sleep 0.3
+  xdotool key Return
+  if wait_for 10 has_window "$pid" '程序选项'; then
+    ok "选项 > 程序设置 opens the dialog '程序选项'"
+    dialog=$(window_of "$pid" '程序选项')
+    check "the dialog is on top of the main window" above_or_transient_for "$dialog" "$main"
+    # In twips: the compact option at 600,1080, the transparency box at 600,2520, the slider
+    # at 600,3240 (3855 wide), OK at 2160,4560 (1215 x 495); 15 twips to a pixel.
+    click "$dialog" 50 80
+    click "$dialog" 48 176
+    # Eight clicks on the slider's track right of its thumb: 8 page steps of 5, level 40.
+    for _ in 1 2 3 4 5 6 7 8; do
+      click "$dialog" 275 228
+      sleep 0.05
+    done
+    wait_for 5 opacity_is "$main" 0x99999999 || true
+    check "level 40 previews on the main window: opacity 0x99999999 (got $(opacity_value "$main"))" \
+      opacity_is "$main" 0x99999999
+    click "$dialog" 184 320
+    check "OK closes the dialog" wait_for 5 not has_window "$pid" '程序选项'
+    check "OK writes settings.ini" wait_for 5 test -f "$settings"
+    if [ -f "$settings" ]; then
+      sed 's/^/#   settings.ini: /' "$settings"
+      check "settings.ini holds [settings] transparent=1, transparent_deep=40, state_smallfrm=1" \
+        settings_hold '[settings]' transparent=1 transparent_deep=40 state_smallfrm=1
+    fi
+    check "the program runs on after OK" running "$pid"
+    if running "$pid"; then
+      wait_for 5 outer_height_is "$main" 133 || true
+      check "OK applies the compact layout: outer height 133 px (got $(outer_height "$main"))" \
+        outer_height_is "$main" 133
+      check "the main window stays at opacity 0x99999999 after OK (got $(opacity_value "$main"))" \
+        opacity_is "$main" 0x99999999
+      check "the main window is on top again after the dialog" is_above "$main"
+    fi
+  else
+    not_ok "选项 > 程序设置 opens the dialog '程序选项'"
+  fi
+else
+  not_ok "the main window maps for the settings dialog"
+fi
+stop_tessel "$pid"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
