@@ -1,11 +1,14 @@
 #include "profile.h"
 
+#include <optional>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -185,9 +188,15 @@ bool WritePrivateProfileStringA(const QString& section, const QString& key, cons
         target = info.canonicalFilePath();  // empty for a broken link
         if (target.isEmpty()) return false;
         info = QFileInfo(target);
+        // A link to itself resolves to itself; writing would replace the link by a file.
+        if (info.isSymLink() || !info.exists()) return false;
     }
     QByteArray contents;
+    std::optional<QFileDevice::Permissions> permissions;
     if (info.exists()) {
+        // The *User flags say what this process may do, not the file's mode bits.
+        permissions = QFile::permissions(target) &
+                      ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         if (!info.isFile() || !info.isWritable()) return false;
         QFile current(target);
         if (!current.open(QIODevice::ReadOnly)) return false;
@@ -202,7 +211,10 @@ bool WritePrivateProfileStringA(const QString& section, const QString& key, cons
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    if (!out.commit()) return false;
+    // The new file takes the old one's mode; QSaveFile leaves some modes (000) behind.
+    if (permissions) QFile::setPermissions(target, *permissions);
+    return true;
 }
 
 }  // namespace platform

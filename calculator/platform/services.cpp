@@ -4,21 +4,28 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QLibrary>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QMessageBox>
 #include <QUrl>
 #include <QWidget>
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
+
+#if __has_include(<elf.h>)
+#include <elf.h>
+#define TESSEL_HAVE_ELF 1
+#endif
 
 #include "run_time_error.h"
 
@@ -32,6 +39,72 @@ constexpr int kInstanceSlots = 16;
 
 // 2^53: every whole double below it is shown digit for digit.
 constexpr double kExactWholeLimit = 9007199254740992.0;
+
+// The system loader maps a library's segments straight from the file; a segment that runs past
+// the end of a truncated file faults on first touch instead of failing the load.
+bool SegmentsWithinFile(const QString& path) {
+#ifndef TESSEL_HAVE_ELF
+    Q_UNUSED(path);
+    return true;
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;  // the loader reports it
+    const qint64 size = file.size();
+    const QByteArray header = file.read(sizeof(Elf64_Ehdr));
+    if (header.size() < EI_NIDENT || !header.startsWith(ELFMAG)) return true;
+    const bool is64 = header[EI_CLASS] == ELFCLASS64;
+    if (header.size() < static_cast<qsizetype>(is64 ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr))) {
+        return false;
+    }
+    quint64 tableOffset = 0;
+    quint64 entrySize = 0;
+    quint64 entries = 0;
+    if (is64) {
+        Elf64_Ehdr ehdr;
+        std::memcpy(&ehdr, header.constData(), sizeof ehdr);
+        tableOffset = ehdr.e_phoff;
+        entrySize = ehdr.e_phentsize;
+        entries = ehdr.e_phnum;
+    } else {
+        Elf32_Ehdr ehdr;
+        std::memcpy(&ehdr, header.constData(), sizeof ehdr);
+        tableOffset = ehdr.e_phoff;
+        entrySize = ehdr.e_phentsize;
+        entries = ehdr.e_phnum;
+    }
+    const quint64 wanted = is64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr);
+    if (entrySize < wanted || tableOffset > static_cast<quint64>(size) ||
+        entries > (static_cast<quint64>(size) - tableOffset) / entrySize) {
+        return false;
+    }
+    for (quint64 i = 0; i < entries; ++i) {
+        if (!file.seek(static_cast<qint64>(tableOffset + i * entrySize))) return false;
+        const QByteArray entry = file.read(static_cast<qint64>(wanted));
+        if (entry.size() != static_cast<qsizetype>(wanted)) return false;
+        quint64 type = 0;
+        quint64 offset = 0;
+        quint64 length = 0;
+        if (is64) {
+            Elf64_Phdr phdr;
+            std::memcpy(&phdr, entry.constData(), sizeof phdr);
+            type = phdr.p_type;
+            offset = phdr.p_offset;
+            length = phdr.p_filesz;
+        } else {
+            Elf32_Phdr phdr;
+            std::memcpy(&phdr, entry.constData(), sizeof phdr);
+            type = phdr.p_type;
+            offset = phdr.p_offset;
+            length = phdr.p_filesz;
+        }
+        if (type == PT_LOAD && (offset > static_cast<quint64>(size) ||
+                                length > static_cast<quint64>(size) - offset)) {
+            return false;
+        }
+    }
+    return true;
+#endif
+}
 
 }  // namespace
 
@@ -115,7 +188,10 @@ void* BindLibraryExport(const QString& path, const char* exportName) {
     }
     // A fresh object each time: a QLibrary whose load failed never tries again.
     auto library = std::make_unique<QLibrary>(path);
-    if (!library->load()) {
+    // Resolving everything now turns a missing dependency into a failed load here, rather
+    // than into the process ending at the first call.
+    library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!SegmentsWithinFile(path) || !library->load()) {
         throw RunTimeError(kErrorLibraryNotLoaded,
                            QStringLiteral("无法加载库文件：") + path);
     }
