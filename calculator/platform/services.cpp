@@ -40,68 +40,48 @@ constexpr int kInstanceSlots = 16;
 // 2^53: every whole double below it is shown digit for digit.
 constexpr double kExactWholeLimit = 9007199254740992.0;
 
-// The system loader maps a library's segments straight from the file; a segment that runs past
-// the end of a truncated file faults on first touch instead of failing the load.
-bool SegmentsWithinFile(const QString& path) {
-#ifndef TESSEL_HAVE_ELF
-    Q_UNUSED(path);
-    return true;
-#else
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return true;  // the loader reports it
-    const qint64 size = file.size();
-    const QByteArray header = file.read(sizeof(Elf64_Ehdr));
-    if (header.size() < EI_NIDENT || !header.startsWith(ELFMAG)) return true;
-    const bool is64 = header[EI_CLASS] == ELFCLASS64;
-    if (header.size() < static_cast<qsizetype>(is64 ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr))) {
-        return false;
-    }
-    quint64 tableOffset = 0;
-    quint64 entrySize = 0;
-    quint64 entries = 0;
-    if (is64) {
-        Elf64_Ehdr ehdr;
-        std::memcpy(&ehdr, header.constData(), sizeof ehdr);
-        tableOffset = ehdr.e_phoff;
-        entrySize = ehdr.e_phentsize;
-        entries = ehdr.e_phnum;
-    } else {
-        Elf32_Ehdr ehdr;
-        std::memcpy(&ehdr, header.constData(), sizeof ehdr);
-        tableOffset = ehdr.e_phoff;
-        entrySize = ehdr.e_phentsize;
-        entries = ehdr.e_phnum;
-    }
-    const quint64 wanted = is64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr);
-    if (entrySize < wanted || tableOffset > static_cast<quint64>(size) ||
-        entries > (static_cast<quint64>(size) - tableOffset) / entrySize) {
+#ifdef TESSEL_HAVE_ELF
+template <typename Header, typename ProgramHeader>
+bool LoadableSegmentsWithin(QFile& file, const QByteArray& start, quint64 size) {
+    if (start.size() < static_cast<qsizetype>(sizeof(Header))) return false;
+    Header header;
+    std::memcpy(&header, start.constData(), sizeof header);
+    const quint64 offset = header.e_phoff;
+    const quint64 entrySize = header.e_phentsize;
+    const quint64 entries = header.e_phnum;
+    if (entrySize < sizeof(ProgramHeader) || offset > size ||
+        entries > (size - offset) / entrySize) {
         return false;
     }
     for (quint64 i = 0; i < entries; ++i) {
-        if (!file.seek(static_cast<qint64>(tableOffset + i * entrySize))) return false;
-        const QByteArray entry = file.read(static_cast<qint64>(wanted));
-        if (entry.size() != static_cast<qsizetype>(wanted)) return false;
-        quint64 type = 0;
-        quint64 offset = 0;
-        quint64 length = 0;
-        if (is64) {
-            Elf64_Phdr phdr;
-            std::memcpy(&phdr, entry.constData(), sizeof phdr);
-            type = phdr.p_type;
-            offset = phdr.p_offset;
-            length = phdr.p_filesz;
-        } else {
-            Elf32_Phdr phdr;
-            std::memcpy(&phdr, entry.constData(), sizeof phdr);
-            type = phdr.p_type;
-            offset = phdr.p_offset;
-            length = phdr.p_filesz;
-        }
-        if (type == PT_LOAD && (offset > static_cast<quint64>(size) ||
-                                length > static_cast<quint64>(size) - offset)) {
+        if (!file.seek(static_cast<qint64>(offset + i * entrySize))) return false;
+        const QByteArray entry = file.read(sizeof(ProgramHeader));
+        if (entry.size() != static_cast<qsizetype>(sizeof(ProgramHeader))) return false;
+        ProgramHeader segment;
+        std::memcpy(&segment, entry.constData(), sizeof segment);
+        if (segment.p_type == PT_LOAD &&
+            (segment.p_offset > size || segment.p_filesz > size - segment.p_offset)) {
             return false;
         }
     }
+    return true;
+}
+#endif
+
+// The system loader maps a library's segments straight from the file; a segment that runs past
+// the end of a truncated file faults on first touch instead of failing the load.
+bool SegmentsWithinFile(const QString& path) {
+#ifdef TESSEL_HAVE_ELF
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;  // the loader reports it
+    const auto size = static_cast<quint64>(file.size());
+    const QByteArray start = file.read(sizeof(Elf64_Ehdr));
+    if (start.size() < EI_NIDENT || !start.startsWith(ELFMAG)) return true;
+    if (start[EI_CLASS] == ELFCLASS64)
+        return LoadableSegmentsWithin<Elf64_Ehdr, Elf64_Phdr>(file, start, size);
+    return LoadableSegmentsWithin<Elf32_Ehdr, Elf32_Phdr>(file, start, size);
+#else
+    Q_UNUSED(path);
     return true;
 #endif
 }
@@ -110,18 +90,23 @@ bool SegmentsWithinFile(const QString& path) {
 
 void InitializeToolkit() {
     // A Song-style face for the layouts' "宋体"; without it the labels fall back to a sans face.
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
-                                QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(
+        QStringLiteral("宋体"),
+        {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+         QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
 }
 
-void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void DoEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void EndProgram() { QCoreApplication::quit(); }
+void EndProgram() {
+    QCoreApplication::quit();
+}
 
 MessageResult MessageBox(const QString& text, const QString& title, MessageIcon icon,
                          MessageButtons buttons) {
@@ -150,7 +135,9 @@ void ClipboardSetText(const QString& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
-QVersionNumber ProgramVersion() { return QVersionNumber::fromString(QStringLiteral(TESSEL_VERSION)); }
+QVersionNumber ProgramVersion() {
+    return QVersionNumber::fromString(QStringLiteral(TESSEL_VERSION));
+}
 
 QString ProgramDirectory() {
     const QString directory = g_programDirectoryOverride.isEmpty()
@@ -192,15 +179,14 @@ void* BindLibraryExport(const QString& path, const char* exportName) {
     // than into the process ending at the first call.
     library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!SegmentsWithinFile(path) || !library->load()) {
-        throw RunTimeError(kErrorLibraryNotLoaded,
-                           QStringLiteral("无法加载库文件：") + path);
+        throw RunTimeError(kErrorLibraryNotLoaded, QStringLiteral("无法加载库文件：") + path);
     }
     QFunctionPointer function = library->resolve(exportName);
     if (function == nullptr) {
         library->unload();
-        throw RunTimeError(kErrorEntryPointNotFound,
-                           QStringLiteral("在 %1 中找不到入口点 %2")
-                               .arg(path, QString::fromLatin1(exportName)));
+        throw RunTimeError(
+            kErrorEntryPointNotFound,
+            QStringLiteral("在 %1 中找不到入口点 %2").arg(path, QString::fromLatin1(exportName)));
     }
     // Deleting the QLibrary does not unload it: the binding lasts for the rest of the run.
     return reinterpret_cast<void*>(function);
