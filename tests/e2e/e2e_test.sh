@@ -25,8 +25,8 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8
 export QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
-rm -rf "$artifacts"
 mkdir -p "$artifacts"
+rm -f "$artifacts"/failure-*.png "$artifacts"/diagnostics.txt
 scratch=$(mktemp -d)
 export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
