@@ -56,11 +56,12 @@ trap cleanup EXIT
 
 now_ns() { date +%s%N; }
 
-# wait_for <seconds> <command...>: true as soon as the command succeeds, false at the deadline.
+# wait_for <whole seconds> <command...>: true as soon as the command succeeds, false at the
+# deadline.
 wait_for() {
   local seconds=$1
   shift
-  local deadline=$(($(now_ns) + $(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1e9 }')))
+  local deadline=$(($(now_ns) + seconds * 1000000000))
   while :; do
     if "$@" >/dev/null 2>&1; then return 0; fi
     [ "$(now_ns)" -lt "$deadline" ] || return 1
