@@ -113,12 +113,6 @@ int main(int argc, char** argv) {
                 statusCount[STATUS_OK], statusCount[STATUS_DIV_ZERO],
                 statusCount[STATUS_PAREN_MISMATCH], statusCount[STATUS_OPERAND_MISMATCH],
                 statusCount[STATUS_RUNNING], wrong);
-    std::printf("VmRSS KiB: start %ld, middle %ld, end %ld (end - middle %+ld, allowed %ld)\n", start,
-                middle, end, end - middle, allowanceKiB);
-    if (wrong != 0) return 1;
-    if (start < 0 || end - middle > allowanceKiB) {
-        std::printf("FAIL: resident memory grew in the second half\n");
-        return 1;
-    }
-    return 0;
+    const bool flat = soak::ResidentStayedFlat(start, middle, end, allowanceKiB);
+    return wrong == 0 && flat ? 0 : 1;
 }

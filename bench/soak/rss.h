@@ -23,6 +23,17 @@ inline long ResidentKiB() {
     return kib;
 }
 
+// Prints the three readings; false when the second half grew by more than the allowance.
+inline bool ResidentStayedFlat(long start, long middle, long end, long allowanceKiB) {
+    std::printf("VmRSS KiB: start %ld, middle %ld, end %ld (end - middle %+ld, allowed %ld)\n",
+                start, middle, end, end - middle, allowanceKiB);
+    if (start < 0 || end - middle > allowanceKiB) {
+        std::printf("FAIL: resident memory grew in the second half\n");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace soak
 
 #endif

@@ -115,12 +115,6 @@ int main(int argc, char** argv) {
                 static_cast<double>(clock.elapsed()) / 1000.0,
                 static_cast<double>(clock.elapsed()) * 1000.0 / static_cast<double>(presses));
     std::printf("wrong results: %ld\n", wrong);
-    std::printf("VmRSS KiB: start %ld, middle %ld, end %ld (end - middle %+ld, allowed %ld)\n", start,
-                middle, end, end - middle, allowanceKiB);
-    if (wrong != 0) return 1;
-    if (start < 0 || end - middle > allowanceKiB) {
-        std::printf("FAIL: resident memory grew in the second half\n");
-        return 1;
-    }
-    return 0;
+    const bool flat = soak::ResidentStayedFlat(start, middle, end, allowanceKiB);
+    return wrong == 0 && flat ? 0 : 1;
 }

@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "immutable_flag.h"
+
 namespace hostile {
 
 // What stands at the settings file's path.
@@ -196,28 +198,6 @@ inline QList<HostileFile> Table() {
     immutableFolder->content = Keys("1", "30", "0") + "; kept\n";
     return rows;
 }
-
-// The immutable flag stops writes even for root, who ignores permission bits.
-inline bool SetImmutable(const QString& path, bool on) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-// Clears the flags again so that the scratch folders can be removed.
-struct ImmutableGuard {
-    QStringList paths;
-    ~ImmutableGuard() {
-        for (const QString& path : paths) SetImmutable(path, false);
-    }
-};
 
 inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);

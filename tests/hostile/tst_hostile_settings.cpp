@@ -115,7 +115,7 @@ void TestHostileSettings::startAndOk() {
     modalsSeen_.clear();
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    hostile::ImmutableGuard guard;
+    ImmutableGuard guard;
     const QString placed = hostile::Place(row, folder.path(), guard);
     if (placed.startsWith(QStringLiteral("skip:"))) QSKIP(qPrintable(placed));
     QVERIFY2(placed.isEmpty(), qPrintable(placed));

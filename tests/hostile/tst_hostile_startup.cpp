@@ -160,7 +160,7 @@ void TestHostileStartup::startAndOk() {
     QTemporaryDir home;
     QVERIFY(folder.isValid() && home.isValid());
     QVERIFY(CopyProgram(folder.path()));
-    hostile::ImmutableGuard guard;
+    ImmutableGuard guard;
     const QString placed = hostile::Place(row, folder.path(), guard);
     if (placed.startsWith(QStringLiteral("skip:"))) QSKIP(qPrintable(placed));
     QVERIFY2(placed.isEmpty(), qPrintable(placed));
@@ -203,8 +203,8 @@ void TestHostileStartup::readOnlyProgramFolder() {
     QVERIFY(CopyProgram(folder.path()));
     QVERIFY(hostile::WriteBytes(folder.filePath(QStringLiteral("settings.ini")),
                                 hostile::Keys("1", "40", "1")));
-    hostile::ImmutableGuard guard;
-    if (!hostile::SetImmutable(folder.path(), true)) {
+    ImmutableGuard guard;
+    if (!SetImmutable(folder.path(), true)) {
         QSKIP("the immutable flag needs root on a file system with it");
     }
     guard.paths.append(folder.path());

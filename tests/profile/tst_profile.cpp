@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "immutable_flag.h"
 #include "platform/profile.h"
 
 namespace {
@@ -39,28 +40,6 @@ QByteArray ReadBytes(const QString& path) {
 QStringList Entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
-
-// The immutable flag stops writes even for root, who ignores permission bits.
-bool SetImmutable(const QString& path, bool on) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-// Clears the flag again so that QTemporaryDir can remove the folder.
-struct ImmutableGuard {
-    QStringList paths;
-    ~ImmutableGuard() {
-        for (const QString& path : paths) SetImmutable(path, false);
-    }
-};
 
 enum class Setup {
     ParentIsFile,
