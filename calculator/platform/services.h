@@ -47,11 +47,12 @@ QString SharedLibraryFileName(const QString& name);
 // or the export when either is missing. A failed attempt leaves nothing behind.
 void* BindLibraryExport(const QString& path, const char* exportName);
 
-// Rounds half away from zero; raises the overflow error when `value` is not finite.
-double RoundToDecimals(double value, int decimals);
-// The general number-to-text form: no grouping, no trailing zeros, "." as the separator,
-// whole values below 2^53 in full, larger ones as 1.23456789012346E+20.
-QString NumberToText(double value);
+// The exact value of `value` rounded half away from zero to `decimals` places, in the general
+// form: no grouping, no trailing zeros, "." as the separator, whole values below 2^53 in full,
+// anything else in 15 significant digits, as 1.23456789012346E+20 from 10^15 on. Digits past
+// the fifteenth are rounded together with the places, once. Raises the overflow error when
+// `value` is not finite.
+QString NumberToText(double value, int decimals);
 
 // A double to the nearest 16-bit integer; raises the overflow error outside that range.
 int16_t ToInt16(double value);

@@ -103,7 +103,7 @@ void frmMain::EvaluateExpressionRequest() {
     const int32_t status = BindOrrin()(request.constData(), &result);
     switch (status) {
         case STATUS_OK:
-            Txtshow1[1]->setText(platform::NumberToText(platform::RoundToDecimals(result, 4)));
+            Txtshow1[1]->setText(platform::NumberToText(result, 4));
             break;
         case STATUS_DIV_ZERO:
             Txtshow1[1]->setText(texts::kDivZero);

@@ -219,6 +219,7 @@ void TestFrmMain::evaluation_data() {
     QTest::newRow("precedence and parens") << "2*(3+4)-5/(1+1)" << "11.5";
     QTest::newRow("leading zeros") << "007+1" << "8";
     QTest::newRow("12345678*87654321") << "12345678*87654321" << "1082152022374638";
+    QTest::newRow("whole above 2^43 in full") << "65687836*32274244" << "2120025246895984";
     QTest::newRow("just below 2^53") << "94906265*94906265" << "9007199136250225";
     QTest::newRow("2^53") << "67108864*67108864*2" << "9.00719925474099E+15";
     QTest::newRow("just above 2^53") << "94906266*94906266" << "9.00719932606276E+15";
