@@ -140,6 +140,10 @@ struct Case {
     const char* text;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name << " " << testing::PrintToString(c.value);
+}
+
 class NumberTextCases : public testing::TestWithParam<Case> {};
 
 TEST_P(NumberTextCases, ShowsText) {
@@ -151,41 +155,50 @@ TEST_P(NumberTextCases, ShowsText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixed, NumberTextCases,
-    testing::Values(
-        // Halfway at the fifth decimal: away from zero, whichever the sign.
-        Case{"OneThirtySecond", 1.0 / 32, "0.0313"},
-        Case{"MinusOneThirtySecond", -1.0 / 32, "-0.0313"},
-        Case{"ThreeThirtySeconds", 3.0 / 32, "0.0938"}, Case{"HalfOfLastPlace", 0.00005, "0.0001"},
-        Case{"MinusHalfOfLastPlace", -0.00005, "-0.0001"},
-        // 0.00375 is stored a hair below the half, so it rounds down.
-        Case{"StoredBelowHalf", 0.00375, "0.0037"}, Case{"BelowHalfOfLastPlace", 0.0000499999, "0"},
-        Case{"NoNegativeZero", -0.00004, "0"}, Case{"Zero", 0.0, "0"},
-        Case{"NegativeZero", -0.0, "0"}, Case{"TenThirds", 10.0 / 3, "3.3333"},
-        Case{"TwoThirds", 2.0 / 3, "0.6667"}, Case{"SevenEighths", 7.0 / 8, "0.875"},
-        Case{"PointOnePlusPointTwo", 0.1 + 0.2, "0.3"}, Case{"RoundsUpToWhole", 2.99996, "3"},
-        // Whole values below 2^53 digit for digit, the reported product among them.
-        Case{"ReportedProduct", 65687836.0 * 32274244.0, "2120025246895984"},
-        Case{"AboveTwoTo43", 8796093022209.0, "8796093022209"},
-        Case{"BelowTwoTo53", 9007199254740991.0, "9007199254740991"},
-        Case{"MinusBelowTwoTo53", -9007199254740991.0, "-9007199254740991"},
-        // Non-whole values above 1e11: one rounding at the fifteenth digit. The stored value
-        // is 123456789012.345489..., so 123456789012.345 and not the 0.3455 of a first
-        // rounding at the fourth decimal rounded again.
-        Case{"FifteenDigitsOnce", 123456789012.34549, "123456789012.345"},
-        Case{"FifteenDigitsHalfway", 1234567890123.125, "1234567890123.13"},
-        Case{"FifteenDigitsToWhole", 1234567890123.0049, "1234567890123"},
-        Case{"NonWholeAtOneE15", 1000000000000000.5, "1E+15"},
-        Case{"CarriesToOneE15", 999999999999999.9, "1E+15"},
-        Case{"NonWholeAboveOneE15", 1234567890123456.75, "1.23456789012346E+15"},
-        // 2^53 and above in fifteen significant digits with "E+".
-        Case{"TwoTo53", 9007199254740992.0, "9.00719925474099E+15"},
-        Case{"EightDigitSquare", 99999999.0 * 99999999.0, "9.9999998E+15"},
-        Case{"OneE17", 1e17, "1E+17"},
-        Case{"EightDigitCube", -99999999.0 * 99999999.0 * 99999999.0, "-9.9999997E+23"},
-        Case{"LargestDouble", std::numeric_limits<double>::max(), "1.79769313486232E+308"}),
-    [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+const Case kFixedCases[] = {
+    // Halfway at the fifth decimal: away from zero, whichever the sign.
+    Case{"OneThirtySecond", 1.0 / 32, "0.0313"},
+    Case{"MinusOneThirtySecond", -1.0 / 32, "-0.0313"},
+    Case{"ThreeThirtySeconds", 3.0 / 32, "0.0938"},
+    Case{"HalfOfLastPlace", 0.00005, "0.0001"},
+    Case{"MinusHalfOfLastPlace", -0.00005, "-0.0001"},
+    // 0.00375 is stored a hair below the half, so it rounds down.
+    Case{"StoredBelowHalf", 0.00375, "0.0037"},
+    Case{"BelowHalfOfLastPlace", 0.0000499999, "0"},
+    Case{"NoNegativeZero", -0.00004, "0"},
+    Case{"Zero", 0.0, "0"},
+    Case{"NegativeZero", -0.0, "0"},
+    Case{"TenThirds", 10.0 / 3, "3.3333"},
+    Case{"TwoThirds", 2.0 / 3, "0.6667"},
+    Case{"SevenEighths", 7.0 / 8, "0.875"},
+    Case{"PointOnePlusPointTwo", 0.1 + 0.2, "0.3"},
+    Case{"RoundsUpToWhole", 2.99996, "3"},
+    // Whole values below 2^53 digit for digit, the reported product among them.
+    Case{"ReportedProduct", 65687836.0 * 32274244.0, "2120025246895984"},
+    Case{"AboveTwoTo43", 8796093022209.0, "8796093022209"},
+    Case{"BelowTwoTo53", 9007199254740991.0, "9007199254740991"},
+    Case{"MinusBelowTwoTo53", -9007199254740991.0, "-9007199254740991"},
+    // Non-whole values above 1e11: one rounding, at the fifteenth digit. The stored value is
+    // 123456789012.345489..., so .345, not the .346 that rounding 123456789012.3455 (the
+    // value at four places) again would give. An exact tie goes away from zero.
+    Case{"FifteenDigitsOnce", 123456789012.34549, "123456789012.345"},
+    Case{"FifteenDigitsHalfway", 1234567890123.125, "1234567890123.13"},
+    Case{"FifteenDigitsToWhole", 1234567890123.0049, "1234567890123"},
+    Case{"NonWholeAtOneE15", 1000000000000000.5, "1E+15"},
+    Case{"CarriesToOneE15", 999999999999999.9, "1E+15"},
+    Case{"NonWholeAboveOneE15", 1234567890123456.75, "1.23456789012346E+15"},
+    // 2^53 and above in fifteen significant digits with "E+".
+    Case{"TwoTo53", 9007199254740992.0, "9.00719925474099E+15"},
+    Case{"EightDigitSquare", 99999999.0 * 99999999.0, "9.9999998E+15"},
+    Case{"OneE17", 1e17, "1E+17"},
+    Case{"EightDigitCube", -99999999.0 * 99999999.0 * 99999999.0, "-9.9999997E+23"},
+    Case{"LargestDouble", std::numeric_limits<double>::max(), "1.79769313486232E+308"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixed, NumberTextCases, testing::ValuesIn(kFixedCases),
+                         [](const testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(NumberText, OtherPlaceCounts) {
     EXPECT_EQ(platform::NumberToText(2.0 / 3, 0), "1");
