@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QLineEdit>
 #include <QVariant>
 #include <QWidget>
 
@@ -13,6 +14,61 @@ namespace platform {
 namespace {
 
 constexpr char kHideWhileOutOfSight[] = "tesselHideWhileOutOfSight";
+
+std::function<void(QAccessibleEvent*)> g_observer;
+
+void Send(QAccessibleEvent* event) {
+    QAccessible::updateAccessibility(event);
+    if (g_observer) g_observer(event);
+}
+
+// Qt's own line-edit interface calls every box editable, read-only or not; a reader then
+// invites the user to type where nothing can be typed. This one reads the text and offers no
+// editing.
+class AccessibleReadOnlyBox : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit AccessibleReadOnlyBox(QLineEdit* box)
+        : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return box()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.editable = false;
+        state.selectableText = true;
+        return state;
+    }
+
+    // Read only: a reader walks the text but never changes it.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return static_cast<int>(box()->cursorPosition()); }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return box()->text().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(box()->text().size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return QString();
+    }
+
+private:
+    QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
+};
 
 // A push-like key that stays down only for its flash: a reader should hear a button to press,
 // not a check box to tick.
@@ -75,6 +131,9 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("platform::KeyButton")) {
         return new AccessibleKey(static_cast<KeyButton*>(object));
     }
+    if (className == QLatin1String("QLineEdit") && static_cast<QLineEdit*>(object)->isReadOnly()) {
+        return new AccessibleReadOnlyBox(static_cast<QLineEdit*>(object));
+    }
     if (object->isWidgetType() && object->property(kHideWhileOutOfSight).toBool()) {
         return new AccessiblePanel(static_cast<QWidget*>(object));
     }
@@ -99,9 +158,9 @@ protected:
                 changed.invisible = true;
                 changed.offscreen = true;
                 QAccessibleStateChangeEvent stateChange(panel, changed);
-                QAccessible::updateAccessibility(&stateChange);
+                Send(&stateChange);
                 QAccessibleEvent shown(panel, away ? QAccessible::ObjectHide : QAccessible::ObjectShow);
-                QAccessible::updateAccessibility(&shown);
+                Send(&shown);
             }
         }
         return false;
@@ -133,7 +192,11 @@ bool IsOutOfSight(const QWidget* panel) {
 
 void Announce(QWidget* control) {
     QAccessibleEvent alert(control, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    Send(&alert);
+}
+
+void SetEventObserverForTesting(std::function<void(QAccessibleEvent*)> observer) {
+    g_observer = std::move(observer);
 }
 
 }  // namespace platform

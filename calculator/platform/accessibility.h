@@ -2,6 +2,9 @@
 #ifndef TESSEL_PLATFORM_ACCESSIBILITY_H
 #define TESSEL_PLATFORM_ACCESSIBILITY_H
 
+#include <functional>
+
+class QAccessibleEvent;
 class QWidget;
 
 namespace platform {
@@ -18,6 +21,10 @@ bool IsOutOfSight(const QWidget* panel);
 
 // Asks a reader to speak the control's new text now, although it does not have the focus.
 void Announce(QWidget* control);
+
+// Also hands every event this module raises to `observer`: Qt drops them unless a reader's
+// bridge is active, which a test on the offscreen platform cannot have.
+void SetEventObserverForTesting(std::function<void(QAccessibleEvent*)> observer);
 
 }  // namespace platform
 
