@@ -74,6 +74,8 @@ frmSetting::frmSetting(QWidget* parent) : QDialog(parent) {
     Command1->setAutoDefault(false);
     Command2->setAutoDefault(false);
     platform::KeepLightPalette(this);
+    // The captions are placed for this face and size; a desktop's larger font would cut them off.
+    setFont(QFont(texts::kLabelFont, 9));
     HScroll1->setAccessibleName(spoken::kTransparencyLevel);
     Label3->setBuddy(HScroll1);
 

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 
 #include "frm_main.h"
 #include "key_table.h"
@@ -43,6 +45,8 @@ void frmMain::NameControlsForScreenReaders() {
 
 void frmMain::KeepReadableOnAnyTheme() {
     platform::KeepLightPalette(this);
+    // Menus are windows of their own and would take the desktop's palette under a light bar.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) platform::KeepLightPalette(menu);
     for (int16_t index = 0; index < keys::kKeyCount; ++index) {
         platform::KeyButton* key = cmdkey->key(index);
         QFont font = key->font();
