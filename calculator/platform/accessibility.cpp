@@ -182,7 +182,16 @@ void InstallAccessibility() {
 void HideWhileOutOfSight(QWidget* panel) {
     if (panel->property(kHideWhileOutOfSight).toBool()) return;
     panel->setProperty(kHideWhileOutOfSight, true);
+    Reinterpret(panel);
     new SightWatch(panel);
+}
+
+void Reinterpret(QObject* object) {
+    // Qt keeps the first interface it made for an object; one made while a reader's bridge was
+    // already listening, before the factory or the object's marks were in place, would stay.
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    }
 }
 
 bool IsOutOfSight(const QWidget* panel) {

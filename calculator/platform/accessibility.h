@@ -5,6 +5,7 @@
 #include <functional>
 
 class QAccessibleEvent;
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -18,6 +19,10 @@ void InstallAccessibility();
 // moved outside its parent, and a reader is told when it leaves or comes back.
 void HideWhileOutOfSight(QWidget* panel);
 bool IsOutOfSight(const QWidget* panel);
+
+// Drops the interface Qt may already hold for `object`, so that the next query builds it anew
+// from what the object is now. Only for objects no reader has been shown yet.
+void Reinterpret(QObject* object);
 
 // Asks a reader to speak the control's new text now, although it does not have the focus.
 void Announce(QWidget* control);

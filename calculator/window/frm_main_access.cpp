@@ -23,6 +23,7 @@ constexpr double kKeyCaptionPoints = 14.0;
 void NameBox(QLineEdit* box, QLabel* label, const QString& name) {
     box->setAccessibleName(name);
     if (label != nullptr) label->setBuddy(box);
+    platform::Reinterpret(box);
 }
 
 }  // namespace
@@ -31,6 +32,7 @@ void frmMain::NameControlsForScreenReaders() {
     platform::InstallAccessibility();
     for (int16_t index = 0; index < keys::kKeyCount; ++index) {
         cmdkey->key(index)->setAccessibleName(QString::fromUtf8(keys::kSpokenNames[index]));
+        platform::Reinterpret(cmdkey->key(index));
     }
     NameBox(Text1, nullptr, spoken::kExpressionBox);
     NameBox(Txtshow1[0], Label1, Label1->text());
