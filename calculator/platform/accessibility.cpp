@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "key_group.h"
+#include "window_services.h"
 
 namespace platform {
 
@@ -101,6 +102,31 @@ public:
     }
 };
 
+// Qt's button interface toggles the checked look without the click the layout switch listens
+// for; a reader's toggle must do what the user's click does.
+class AccessibleToggle : public QAccessibleWidget {
+public:
+    explicit AccessibleToggle(GraphicalCheckBox* toggle)
+        : QAccessibleWidget(toggle, QAccessible::CheckBox) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const int value = static_cast<const GraphicalCheckBox*>(widget())->value();
+        state.checkable = true;
+        state.checked = value == 1;
+        state.checkStateMixed = value == 2;
+        return state;
+    }
+
+    QStringList actionNames() const override { return {toggleAction()}; }
+
+    void doAction(const QString& action) override {
+        if (action != toggleAction() && action != pressAction()) return;
+        auto* toggle = static_cast<GraphicalCheckBox*>(widget());
+        toggle->setValue(toggle->value() == 1 ? 0 : 1);
+    }
+};
+
 class AccessiblePanel : public QAccessibleWidget {
 public:
     explicit AccessiblePanel(QWidget* panel) : QAccessibleWidget(panel, QAccessible::Pane) {}
@@ -130,6 +156,9 @@ public:
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("platform::KeyButton")) {
         return new AccessibleKey(static_cast<KeyButton*>(object));
+    }
+    if (className == QLatin1String("platform::GraphicalCheckBox")) {
+        return new AccessibleToggle(static_cast<GraphicalCheckBox*>(object));
     }
     if (className == QLatin1String("QLineEdit") && static_cast<QLineEdit*>(object)->isReadOnly()) {
         return new AccessibleReadOnlyBox(static_cast<QLineEdit*>(object));

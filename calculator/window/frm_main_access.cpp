@@ -40,6 +40,7 @@ void frmMain::NameControlsForScreenReaders() {
     NameBox(txtshow2[0], Label3, Label3->text());
     NameBox(txtshow2[1], Label4, Label4->text());
     Check1->setAccessibleName(spoken::kCompactToggle);
+    platform::Reinterpret(Check1);
     // Each layout moves the other panel far outside; a reader must not find it there.
     platform::HideWhileOutOfSight(Picture1);
     platform::HideWhileOutOfSight(Picture2);

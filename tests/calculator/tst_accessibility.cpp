@@ -205,6 +205,16 @@ void TestAccessibility::compactToggleHasNameAndCheckedState() {
     QVERIFY(iface->state().checked);
     w().Check1->setValue(0);
     QVERIFY(!iface->state().checked);
+    // A reader's toggle is the user's click: the layout switches with it.
+    QAccessibleActionInterface* action = iface->actionInterface();
+    QVERIFY(action != nullptr);
+    action->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(w().Check1->value(), 1);
+    QVERIFY(iface->state().checked);
+    QCOMPARE(w().Picture2->x(), platform::Twips(120));
+    action->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(w().Check1->value(), 0);
+    QCOMPARE(w().Picture1->x(), platform::Twips(120));
     // The menus keep their captions as names.
     QAccessibleInterface* bar = Of(w().menuBar());
     QCOMPARE(bar->childCount(), 3);
