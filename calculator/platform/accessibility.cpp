@@ -27,7 +27,7 @@ void Send(QAccessibleEvent* event) {
 // invites the user to type where nothing can be typed. This one reads the text and offers no
 // editing.
 class AccessibleReadOnlyBox : public QAccessibleWidget, public QAccessibleTextInterface {
-public:
+   public:
     explicit AccessibleReadOnlyBox(QLineEdit* box)
         : QAccessibleWidget(box, QAccessible::EditableText) {}
 
@@ -57,7 +57,9 @@ public:
     void setSelection(int, int, int) override {}
     int cursorPosition() const override { return static_cast<int>(box()->cursorPosition()); }
     void setCursorPosition(int) override {}
-    QString text(int start, int end) const override { return box()->text().mid(start, end - start); }
+    QString text(int start, int end) const override {
+        return box()->text().mid(start, end - start);
+    }
     int characterCount() const override { return static_cast<int>(box()->text().size()); }
     QRect characterRect(int) const override { return QRect(); }
     int offsetAtPoint(const QPoint&) const override { return -1; }
@@ -67,14 +69,14 @@ public:
         return QString();
     }
 
-private:
+   private:
     QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
 };
 
 // A push-like key that stays down only for its flash: a reader should hear a button to press,
 // not a check box to tick.
 class AccessibleKey : public QAccessibleWidget {
-public:
+   public:
     explicit AccessibleKey(KeyButton* key) : QAccessibleWidget(key, QAccessible::Button) {}
 
     QString text(QAccessible::Text t) const override {
@@ -105,7 +107,7 @@ public:
 // Qt's button interface toggles the checked look without the click the layout switch listens
 // for; a reader's toggle must do what the user's click does.
 class AccessibleToggle : public QAccessibleWidget {
-public:
+   public:
     explicit AccessibleToggle(GraphicalCheckBox* toggle)
         : QAccessibleWidget(toggle, QAccessible::CheckBox) {}
 
@@ -128,7 +130,7 @@ public:
 };
 
 class AccessiblePanel : public QAccessibleWidget {
-public:
+   public:
     explicit AccessiblePanel(QWidget* panel) : QAccessibleWidget(panel, QAccessible::Pane) {}
 
     QAccessible::State state() const override {
@@ -171,12 +173,12 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 
 // Tells a reader when a panel moves out of sight or back, so that it drops or re-reads it.
 class SightWatch : public QObject {
-public:
+   public:
     explicit SightWatch(QWidget* panel) : QObject(panel), away_(IsOutOfSight(panel)) {
         panel->installEventFilter(this);
     }
 
-protected:
+   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
             auto* panel = static_cast<QWidget*>(watched);
@@ -188,14 +190,15 @@ protected:
                 changed.offscreen = true;
                 QAccessibleStateChangeEvent stateChange(panel, changed);
                 Send(&stateChange);
-                QAccessibleEvent shown(panel, away ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+                QAccessibleEvent shown(panel,
+                                       away ? QAccessible::ObjectHide : QAccessible::ObjectShow);
                 Send(&shown);
             }
         }
         return false;
     }
 
-private:
+   private:
     bool away_;
 };
 

@@ -5,8 +5,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -40,7 +40,9 @@ void RecordEvent(QAccessibleEvent* event) {
     g_events->append({event->type(), event->object(), value});
 }
 
-QAccessibleInterface* Of(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+QAccessibleInterface* Of(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
 
 // Everything a reader reaches from `root`, skipping what reports itself invisible.
 void Walk(QAccessibleInterface* root, QList<QAccessibleInterface*>& seen) {
@@ -79,7 +81,7 @@ bool Reaches(const QList<QAccessibleInterface*>& seen, QObject* object) {
 class TestAccessibility : public QObject {
     Q_OBJECT
 
-private slots:
+   private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -99,7 +101,7 @@ private slots:
     void messageBoxesAreNamed_data();
     void messageBoxesAreNamed();
 
-private:
+   private:
     frmMain& w() { return *shown_->window; }
 
     QTemporaryDir programFolder_;
@@ -161,8 +163,10 @@ void TestAccessibility::keysArePushButtonsWithSpokenNames() {
     QCOMPARE(iface->text(QAccessible::Name), spoken);
     QVERIFY(!iface->state().checkable);
     QVERIFY(iface->actionInterface() != nullptr);
-    QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-    if (index == 10) QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("此版本屏蔽了小数点的输入"));
+    QVERIFY(iface->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    if (index == 10)
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("此版本屏蔽了小数点的输入"));
 }
 
 void TestAccessibility::pressActionWorksLikeAClick() {
@@ -268,8 +272,8 @@ void TestAccessibility::resultIsAnnouncedAfterEquals_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("expected");
     QTest::newRow("value") << false << QStringLiteral("10/4=") << QStringLiteral("2.5");
-    QTest::newRow("division by zero") << false << QStringLiteral("7/0=")
-                                      << QStringLiteral("除数不能为零，请检查。");
+    QTest::newRow("division by zero")
+        << false << QStringLiteral("7/0=") << QStringLiteral("除数不能为零，请检查。");
     QTest::newRow("parentheses") << false << QStringLiteral("(1+2=")
                                  << QStringLiteral("左右括号数目不匹配，请检查。");
     QTest::newRow("compact, typed") << true << QStringLiteral("6*7=") << QStringLiteral("42");
@@ -366,16 +370,17 @@ void TestAccessibility::messageBoxesAreNamed() {
             QList<QAccessibleInterface*> seen;
             Walk(iface, seen);
             for (QAccessibleInterface* child : seen) {
-                if (child->role() == QAccessible::Button && !child->text(QAccessible::Name).isEmpty()) {
+                if (child->role() == QAccessible::Button &&
+                    !child->text(QAccessible::Name).isEmpty()) {
                     ++buttons;
                 }
             }
             box->close();
         }
     });
-    platform::MessageBox(text, title,
-                         question ? platform::MessageIcon::Question : platform::MessageIcon::Critical,
-                         question ? platform::MessageButtons::YesNo : platform::MessageButtons::Ok);
+    platform::MessageBox(
+        text, title, question ? platform::MessageIcon::Question : platform::MessageIcon::Critical,
+        question ? platform::MessageButtons::YesNo : platform::MessageButtons::Ok);
     watch_.take();
     QCOMPARE(role, QAccessible::AlertMessage);
     QCOMPARE(name, title);

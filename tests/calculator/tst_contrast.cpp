@@ -57,8 +57,9 @@ void Collect(QWidget* root, QList<Pair>& pairs) {
     for (QWidget* widget : widgets) {
         if (widget->window() != root) continue;
         const QPalette palette = widget->palette();
-        const QString what = widget->objectName().isEmpty() ? QLatin1String(widget->metaObject()->className())
-                                                            : widget->objectName();
+        const QString what = widget->objectName().isEmpty()
+                                 ? QLatin1String(widget->metaObject()->className())
+                                 : widget->objectName();
         if (auto* box = qobject_cast<QLineEdit*>(widget)) {
             pairs.append({what, palette.color(QPalette::Text), palette.color(QPalette::Base),
                           Required(box)});
@@ -78,10 +79,11 @@ void Collect(QWidget* root, QList<Pair>& pairs) {
             pairs.append({what, palette.color(QPalette::ButtonText),
                           palette.color(QPalette::Button), Required(button)});
         } else if (qobject_cast<QMenuBar*>(widget) != nullptr) {
-            pairs.append({what, palette.color(QPalette::WindowText),
-                          palette.color(QPalette::Window), 4.5});
-            pairs.append({what + QStringLiteral(" (button text)"), palette.color(QPalette::ButtonText),
-                          palette.color(QPalette::Button), 4.5});
+            pairs.append(
+                {what, palette.color(QPalette::WindowText), palette.color(QPalette::Window), 4.5});
+            pairs.append({what + QStringLiteral(" (button text)"),
+                          palette.color(QPalette::ButtonText), palette.color(QPalette::Button),
+                          4.5});
         }
     }
 }
@@ -125,7 +127,7 @@ QString Failures(const QList<Pair>& pairs) {
 class TestContrast : public QObject {
     Q_OBJECT
 
-private slots:
+   private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -138,7 +140,7 @@ private slots:
     void keyCaptionsKeepTheirColours();
     void keyFacesAreDrawnLight();
 
-private:
+   private:
     void applyPalette(const QString& palette);
 
     QTemporaryDir programFolder_;
@@ -152,7 +154,9 @@ void TestContrast::initTestCase() {
     original_ = QApplication::palette();
 }
 
-void TestContrast::init() { watch_.take(); }
+void TestContrast::init() {
+    watch_.take();
+}
 
 void TestContrast::cleanup() {
     QApplication::setPalette(original_);

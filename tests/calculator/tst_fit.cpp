@@ -48,7 +48,8 @@ QString Clipped(QWidget* root) {
             // The caption inside the style's button margins.
             QStyleOptionButton option;
             option.initFrom(button);
-            const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+            const int margin =
+                button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
             const QSize text = button->fontMetrics().size(Qt::TextSingleLine, button->text());
             report(button, text + QSize(margin, 0));
         } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
@@ -63,7 +64,7 @@ QString Clipped(QWidget* root) {
 class TestFit : public QObject {
     Q_OBJECT
 
-private slots:
+   private slots:
     void initTestCase();
     void mainWindowFits_data();
     void mainWindowFits();
@@ -71,7 +72,7 @@ private slots:
     void settingDialogFits();
     void aboutWindowFits();
 
-private:
+   private:
     QTemporaryDir programFolder_;
     ModalWatch watch_;
 };
