@@ -27,7 +27,7 @@ void Send(QAccessibleEvent* event) {
 // invites the user to type where nothing can be typed. This one reads the text and offers no
 // editing.
 class AccessibleReadOnlyBox : public QAccessibleWidget, public QAccessibleTextInterface {
-   public:
+public:
     explicit AccessibleReadOnlyBox(QLineEdit* box)
         : QAccessibleWidget(box, QAccessible::EditableText) {}
 
@@ -69,14 +69,14 @@ class AccessibleReadOnlyBox : public QAccessibleWidget, public QAccessibleTextIn
         return QString();
     }
 
-   private:
+private:
     QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
 };
 
 // A push-like key that stays down only for its flash: a reader should hear a button to press,
 // not a check box to tick.
 class AccessibleKey : public QAccessibleWidget {
-   public:
+public:
     explicit AccessibleKey(KeyButton* key) : QAccessibleWidget(key, QAccessible::Button) {}
 
     QString text(QAccessible::Text t) const override {
@@ -107,7 +107,7 @@ class AccessibleKey : public QAccessibleWidget {
 // Qt's button interface toggles the checked look without the click the layout switch listens
 // for; a reader's toggle must do what the user's click does.
 class AccessibleToggle : public QAccessibleWidget {
-   public:
+public:
     explicit AccessibleToggle(GraphicalCheckBox* toggle)
         : QAccessibleWidget(toggle, QAccessible::CheckBox) {}
 
@@ -130,7 +130,7 @@ class AccessibleToggle : public QAccessibleWidget {
 };
 
 class AccessiblePanel : public QAccessibleWidget {
-   public:
+public:
     explicit AccessiblePanel(QWidget* panel) : QAccessibleWidget(panel, QAccessible::Pane) {}
 
     QAccessible::State state() const override {
@@ -173,12 +173,12 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 
 // Tells a reader when a panel moves out of sight or back, so that it drops or re-reads it.
 class SightWatch : public QObject {
-   public:
+public:
     explicit SightWatch(QWidget* panel) : QObject(panel), away_(IsOutOfSight(panel)) {
         panel->installEventFilter(this);
     }
 
-   protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
             auto* panel = static_cast<QWidget*>(watched);
@@ -198,7 +198,7 @@ class SightWatch : public QObject {
         return false;
     }
 
-   private:
+private:
     bool away_;
 };
 

@@ -81,7 +81,7 @@ bool Reaches(const QList<QAccessibleInterface*>& seen, QObject* object) {
 class TestAccessibility : public QObject {
     Q_OBJECT
 
-   private slots:
+private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -101,7 +101,7 @@ class TestAccessibility : public QObject {
     void messageBoxesAreNamed_data();
     void messageBoxesAreNamed();
 
-   private:
+private:
     frmMain& w() { return *shown_->window; }
 
     QTemporaryDir programFolder_;

@@ -127,7 +127,7 @@ QString Failures(const QList<Pair>& pairs) {
 class TestContrast : public QObject {
     Q_OBJECT
 
-   private slots:
+private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -140,7 +140,7 @@ class TestContrast : public QObject {
     void keyCaptionsKeepTheirColours();
     void keyFacesAreDrawnLight();
 
-   private:
+private:
     void applyPalette(const QString& palette);
 
     QTemporaryDir programFolder_;

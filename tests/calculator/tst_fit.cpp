@@ -64,7 +64,7 @@ QString Clipped(QWidget* root) {
 class TestFit : public QObject {
     Q_OBJECT
 
-   private slots:
+private slots:
     void initTestCase();
     void mainWindowFits_data();
     void mainWindowFits();
@@ -72,7 +72,7 @@ class TestFit : public QObject {
     void settingDialogFits();
     void aboutWindowFits();
 
-   private:
+private:
     QTemporaryDir programFolder_;
     ModalWatch watch_;
 };
