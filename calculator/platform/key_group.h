@@ -19,6 +19,7 @@ public:
     KeyButton(KeyGroup* group, int16_t index, const QString& caption, QWidget* parent);
 
     int16_t index() const { return index_; }
+    KeyGroup* group() const { return group_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

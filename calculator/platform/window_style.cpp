@@ -72,4 +72,29 @@ int WindowAlpha(QWidget* window) {
 
 bool IsTopmost(QWidget* window) { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
+QPalette LightPalette() {
+    const QColor face(239, 239, 239);
+    QPalette palette(face, face);
+    // Dark enough for the version line drawn in it (over the about picture) and for white
+    // selected text.
+    palette.setColor(QPalette::Highlight, QColor(0, 90, 158));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0, 0, 238));
+    palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    palette.setColor(QPalette::PlaceholderText, QColor(110, 110, 110));
+    // Every role set, so that no role falls through to a desktop palette set later.
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            if (r == QPalette::NoRole) continue;
+            palette.setBrush(g, r, palette.brush(g, r));
+        }
+    }
+    return palette;
+}
+
+void KeepLightPalette(QWidget* window) { window->setPalette(LightPalette()); }
+
 }  // namespace platform

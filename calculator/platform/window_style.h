@@ -4,6 +4,7 @@
 #ifndef TESSEL_PLATFORM_WINDOW_STYLE_H
 #define TESSEL_PLATFORM_WINDOW_STYLE_H
 
+#include <QPalette>
 #include <cstdint>
 
 class QWidget;
@@ -30,6 +31,12 @@ bool IsLayered(QWidget* window);
 // The alpha last applied to a layered window, 255 otherwise.
 int WindowAlpha(QWidget* window);
 bool IsTopmost(QWidget* window);
+
+// The light scheme the layouts' fixed caption colours are drawn for. A dark desktop palette
+// would put the blue, red and green captions on dark faces, so the program's own windows keep
+// this one and every other window follows the desktop.
+QPalette LightPalette();
+void KeepLightPalette(QWidget* window);
 
 }  // namespace platform
 

@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 #include "platform/twips.h"
 #include "platform/window_style.h"
+#include "spoken_texts.h"
 #include "texts.h"
 #include "window/frm_main.h"
 
@@ -72,6 +73,11 @@ frmSetting::frmSetting(QWidget* parent) : QDialog(parent) {
     // Neither button answers Enter or Esc on its own.
     Command1->setAutoDefault(false);
     Command2->setAutoDefault(false);
+    platform::KeepLightPalette(this);
+    // The captions are placed for this face and size; a desktop's larger font would cut them off.
+    setFont(QFont(texts::kLabelFont, 9));
+    HScroll1->setAccessibleName(spoken::kTransparencyLevel);
+    Label3->setBuddy(HScroll1);
 
     Frame1->setFocusPolicy(Qt::TabFocus);
     Frame2->setFocusPolicy(Qt::TabFocus);

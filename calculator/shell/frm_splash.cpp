@@ -12,6 +12,7 @@
 #include "platform/services.h"
 #include "platform/twips.h"
 #include "platform/window_style.h"
+#include "spoken_texts.h"
 #include "texts.h"
 #include "window/frm_main.h"
 
@@ -51,11 +52,15 @@ frmSplash::frmSplash(QWidget* parent)
     // No title bar and no task-bar button.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(platform::Twips(kClientWidth), platform::Twips(kClientHeight));
+    platform::KeepLightPalette(this);
+    // No title bar, so no title for a reader to announce.
+    setAccessibleName(spoken::kAboutWindow);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(QPixmap(QStringLiteral(":/resources/about_picture.png")));
     Image1->setAttribute(Qt::WA_NoMousePropagation);
+    Image1->setAccessibleName(spoken::kAboutPicture);
     Image1->setGeometry(platform::TwipsRect(360, 480, 1605, 1470));
 
     Label2 = NewLabel(this, "Label2", texts::kProductName, 26.25, true, 2280, 480, 3375, 495);
@@ -64,7 +69,8 @@ frmSplash::frmSplash(QWidget* parent)
     Label1 = NewLabel(this, "Label1", texts::kWeb, 21.75, false, 600, 2400, 975, 375);
 
     QPalette desktop = Label3->palette();
-    desktop.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Highlight));
+    // The desktop colour of the light scheme: a dark desktop's would vanish on the picture.
+    desktop.setColor(QPalette::WindowText, platform::LightPalette().color(QPalette::Highlight));
     Label3->setPalette(desktop);
     QPalette darkRed = Label1->palette();
     darkRed.setColor(QPalette::WindowText, QColor(192, 0, 0));
@@ -81,6 +87,7 @@ void frmSplash::Form_Load() {
                         .arg(version.majorVersion())
                         .arg(version.minorVersion())
                         .arg(version.microVersion()));
+    setAccessibleDescription(Label3->text() + QLatin1Char(' ') + Label4->text());
     platform::SetWindowPos(this, platform::HWND_TOPMOST, 0, 0, 0, 0,
                            platform::SWP_NOMOVE | platform::SWP_NOSIZE);
 }

@@ -97,6 +97,8 @@ frmMain::frmMain() : QMainWindow(nullptr) {
     CreateControls();
     CreateMenus();
     ConnectHandlers();
+    NameControlsForScreenReaders();
+    KeepReadableOnAnyTheme();
     setFixedSize(platform::Twips(kClientWidth),
                  menuBar()->sizeHint().height() + platform::Twips(kClientHeight));
     Form_Load();

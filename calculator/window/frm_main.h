@@ -2,6 +2,7 @@
 //   frm_main.cpp           controls, layouts and menus
 //   frm_main_keys.cpp      what each key does, and the evaluation request
 //   frm_main_keyboard.cpp  keyboard input, the key flash and the focus rule
+//   frm_main_access.cpp    screen-reader names, and colours that survive a dark theme
 // Its load, activation and closing handlers belong to start-up (shell/frm_main_lifecycle.cpp).
 #ifndef TESSEL_WINDOW_FRM_MAIN_H
 #define TESSEL_WINDOW_FRM_MAIN_H
@@ -61,6 +62,9 @@ private:
     void CreateControls();
     void CreateMenus();
     void ConnectHandlers();
+    void NameControlsForScreenReaders();
+    void KeepReadableOnAnyTheme();
+    void AnnounceResult();
 
     void Form_Load();
     void Form_Activate();

@@ -117,4 +117,5 @@ void frmMain::EvaluateExpressionRequest() {
         default:
             break;
     }
+    AnnounceResult();
 }

@@ -63,6 +63,12 @@ inline constexpr KeyDefinition kKeys[kKeyCount] = {
     {19, "=", CaptionColour::Green, 1440, 2760},
 };
 
+// What a screen reader says for each key, by index (UTF-8): the captions are symbols, or padded.
+inline constexpr const char* kSpokenNames[kKeyCount] = {
+    "零", "一", "二", "三", "四", "五", "六", "七", "八", "九",
+    "小数点", "加", "减", "乘", "除", "左括号", "右括号", "清除", "退格", "等于",
+};
+
 // Typed character code to key index, or -1 when the character is ignored.
 inline int16_t KeyForCharacter(int16_t code) {
     if (code >= '0' && code <= '9') return static_cast<int16_t>(code - 48);
