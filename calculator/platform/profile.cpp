@@ -158,7 +158,7 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
 }
 
 // The part of the file that counts: its first kProfileReadLimit bytes, without a last line the
-// bound cuts off. Empty when the file cannot be read.
+// bound cuts off; nothing when the file cannot be read.
 std::optional<QByteArray> ReadPrefix(QFile& file) {
     QByteArray bytes = file.read(kProfileReadLimit + 1);
     if (file.error() != QFileDevice::NoError) return std::nullopt;
@@ -235,8 +235,9 @@ struct Ownership {
     mode_t mode;
 };
 
-// Writes `contents` to a new file in `folder` and puts it in place of `target`. The new file
-// holds every byte, on the disk, before the rename; until then the old file is untouched.
+// Writes `contents` to a new file beside `target` and renames it over `target`. The new file
+// holds every byte, on the disk, before the rename; until then the old file is untouched. A
+// copy that a crash leaves behind is a hidden file, never the settings file.
 bool ReplaceFile(const QString& target, const QByteArray& contents,
                  const std::optional<Ownership>& kept) {
     const QFileInfo info(target);
