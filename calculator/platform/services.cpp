@@ -182,7 +182,8 @@ bool MakeOwnFolder(const QString& directory) {
     }
     if (!OwnFolder(QFile::encodeName(existing))) return false;
     for (const QString& folder : missing) {
-        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
+        const bool made = ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0;
+        if (!made && errno != EEXIST) return false;
     }
     return OwnFolder(QFile::encodeName(directory));
 }
@@ -192,9 +193,8 @@ bool MakeOwnFolder(const QString& directory) {
 QString UserConfigDirectory() {
     QString name = QCoreApplication::applicationName();
     if (name.isEmpty()) return {};
-    if (const QString organization = QCoreApplication::organizationName(); !organization.isEmpty()) {
-        name = organization + QLatin1Char('/') + name;
-    }
+    const QString organization = QCoreApplication::organizationName();
+    if (!organization.isEmpty()) name = organization + QLatin1Char('/') + name;
     // The base-directory rules: $XDG_CONFIG_HOME when absolute and usable, else ~/.config; no
     // home folder, no configuration folder.
     QStringList bases;

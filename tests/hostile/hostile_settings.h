@@ -128,7 +128,8 @@ inline QList<HostileFile> Table() {
     const QByteArray comment = ";" + QByteArray(1023, 'c') + "\n";
     big.reserve(20 * 1024 * 1024 + 100);
     while (big.size() < 20 * 1024 * 1024) big += comment;
-    add(QStringLiteral("20 MB of comments, then the keys"), big + Keys("1", "40", "1"), {})->writable = false;
+    add(QStringLiteral("20 MB of comments, then the keys"), big + Keys("1", "40", "1"), {})
+        ->writable = false;
     add(QStringLiteral("the keys, then 20 MB of comments"), Keys("1", "40", "1") + big, {-1, 40, -1})
         ->writable = false;
     add(QStringLiteral("1 MB line without '='"),
@@ -140,7 +141,8 @@ inline QList<HostileFile> Table() {
     add(QStringLiteral("60 KB of leading zeros"),
         Section("transparent=1\ntransparent_deep=" + QByteArray(60 * 1024, '0') + "5\n"), {-1, 5, 0});
     for (const auto& [name, content, expected] :
-         {std::tuple{QStringLiteral("sparse 20 GB, the keys first"), Keys("1", "40", "1"), Settings{-1, 40, -1}},
+         {std::tuple{QStringLiteral("sparse 20 GB, the keys first"), Keys("1", "40", "1"),
+                     Settings{-1, 40, -1}},
           std::tuple{QStringLiteral("sparse 20 GB of holes"), QByteArray(), Settings{}}}) {
         HostileFile* sparse = special(name, Setup::Sparse, expected, false);
         sparse->content = content;
