@@ -1,5 +1,6 @@
 // libFuzzer target over the settings file: the input is the file's contents. The three keys are
-// read, one is written, and the write must leave the other two reading as before.
+// read, one is written, and the write must leave the other two reading as before; a write refused
+// leaves the file byte for byte.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -47,7 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t smallBefore = read(small);
     static_cast<void>(read(deep));
 
-    if (!platform::WritePrivateProfileStringA(section, deep, QStringLiteral("40"), path)) std::abort();
+    if (!platform::WritePrivateProfileStringA(section, deep, QStringLiteral("40"), path)) {
+        // Refused only for a file the reader cannot see whole, and then left as it was.
+        if (static_cast<qint64>(size) + 40 < platform::kProfileReadLimit) std::abort();
+        if (Contents(path) != QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))) {
+            std::abort();
+        }
+        return 0;
+    }
     if (read(deep) != 40 || read(transparent) != transparentBefore || read(small) != smallBefore) {
         std::abort();
     }

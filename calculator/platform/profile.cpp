@@ -1,14 +1,22 @@
 #include "profile.h"
 
-#include <optional>
-
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <limits>
+#include <new>
 #include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace platform {
@@ -16,6 +24,10 @@ namespace platform {
 namespace {
 
 constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+
+// Another writer holds the lock for one small file's write; a lock held longer than this
+// belongs to a stuck process, and the write fails rather than freezing the dialog.
+constexpr int kLockWaitMs = 5000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -145,76 +157,215 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
     return contents;
 }
 
+// The part of the file that counts: its first kProfileReadLimit bytes, without a last line the
+// bound cuts off; nothing when the file cannot be read.
+std::optional<QByteArray> ReadPrefix(QFile& file) {
+    QByteArray bytes = file.read(kProfileReadLimit + 1);
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    if (bytes.size() > kProfileReadLimit) {
+        bytes.truncate(kProfileReadLimit);
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    }
+    return bytes;
+}
+
+// Closes the descriptor when the scope ends.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closing is where some file systems report a failed write.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, QByteArrayView bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// Reads at most `limit` bytes from the start; nullopt on a read error.
+std::optional<QByteArray> ReadUpTo(int fd, qint64 limit) {
+    QByteArray bytes(static_cast<qsizetype>(limit), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
+                                  static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+// QLockFile's own waiting sleeps ever longer between tries, so that a writer that keeps
+// coming back could starve another; short, even steps share the file fairly.
+bool TakeLock(QLockFile& lock) {
+    const QDeadlineTimer deadline(kLockWaitMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// What the file being replaced has and its replacement must keep.
+struct Ownership {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+
+// Writes `contents` to a new file beside `target` and renames it over `target`. The new file
+// holds every byte, on the disk, before the rename; until then the old file is untouched. A
+// copy that a crash leaves behind is a hidden file, never the settings file.
+bool ReplaceFile(const QString& target, const QByteArray& contents,
+                 const std::optional<Ownership>& kept) {
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    QString scratch;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        scratch = QDir(folder).filePath(
+            QStringLiteral(".%1.%2")
+                .arg(info.fileName())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        // A new file gets the mode the user's umask gives; a replacement starts private.
+        fd = ::open(QFile::encodeName(scratch).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                    kept ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    Descriptor file(fd);
+    const QByteArray scratchName = QFile::encodeName(scratch);
+    bool ready = WriteAll(fd, contents) && ::fsync(fd) == 0;
+    if (ready) {
+        const std::optional<QByteArray> back = ReadUpTo(fd, contents.size() + 1);
+        ready = back && *back == contents;
+    }
+    if (ready && kept) {
+        struct stat st {};
+        ready = ::fstat(fd, &st) == 0;
+        if (ready && (st.st_uid != kept->owner || st.st_gid != kept->group)) {
+            ready = ::fchown(fd, kept->owner, kept->group) == 0;
+        }
+        if (ready) ready = ::fchmod(fd, kept->mode & 07777) == 0;
+    }
+    ready = file.close() && ready;
+    if (!ready || ::rename(scratchName.constData(), QFile::encodeName(target).constData()) != 0) {
+        ::unlink(scratchName.constData());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_t defaultValue,
                               const QString& path) {
-    const QByteArray wantedSection = NameBytes(section);
-    const QByteArray wantedKey = NameBytes(key);
-    // Only regular files: opening a pipe or a device could block or never end.
-    if (wantedKey.isEmpty() || !QFileInfo(path).isFile()) return defaultValue;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return defaultValue;
-    bool firstLine = true;
-    bool inSection = false;
-    while (!file.atEnd()) {
-        const QByteArray raw = file.readLine();
-        if (raw.isEmpty()) break;  // a read error
-        QByteArrayView text(raw);
-        if (text.endsWith('\n')) text.chop(1);
-        if (firstLine && text.startsWith(kByteOrderMark)) text = text.sliced(kByteOrderMark.size());
-        firstLine = false;
-        const Line line = ParseLine(text);
-        if (line.kind == LineKind::Section) {
-            if (inSection) break;
-            inSection = SameName(line.name, wantedSection);
-        } else if (inSection && line.kind == LineKind::Key && SameName(line.name, wantedKey)) {
-            return LeadingInteger(line.value);
+    try {
+        const QByteArray wantedSection = NameBytes(section);
+        const QByteArray wantedKey = NameBytes(key);
+        // Only regular files: opening a pipe or a device could block or never end.
+        if (wantedKey.isEmpty() || !QFileInfo(path).isFile()) return defaultValue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return defaultValue;
+        const std::optional<QByteArray> contents = ReadPrefix(file);
+        if (!contents) return defaultValue;
+        QByteArrayView rest(*contents);
+        if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(kByteOrderMark.size());
+        bool inSection = false;
+        while (!rest.isEmpty()) {
+            const qsizetype newline = rest.indexOf('\n');
+            const QByteArrayView text = newline < 0 ? rest : rest.first(newline);
+            rest = newline < 0 ? QByteArrayView() : rest.sliced(newline + 1);
+            const Line line = ParseLine(text);
+            if (line.kind == LineKind::Section) {
+                if (inSection) break;
+                inSection = SameName(line.name, wantedSection);
+            } else if (inSection && line.kind == LineKind::Key && SameName(line.name, wantedKey)) {
+                return LeadingInteger(line.value);
+            }
         }
+        return defaultValue;
+    } catch (const std::bad_alloc&) {
+        // The start-up's guard knows run-time errors only; a file we cannot read is missing.
+        return defaultValue;
     }
-    return defaultValue;
 }
 
 bool WritePrivateProfileStringA(const QString& section, const QString& key, const QString& value,
                                 const QString& path) {
-    const QByteArray sectionBytes = NameBytes(section);
-    const QByteArray keyBytes = NameBytes(key);
-    const QByteArray valueBytes = value.toLatin1();
-    if (!CanStore(sectionBytes, keyBytes, valueBytes)) return false;
+    try {
+        const QByteArray sectionBytes = NameBytes(section);
+        const QByteArray keyBytes = NameBytes(key);
+        const QByteArray valueBytes = value.toLatin1();
+        if (path.isEmpty() || !CanStore(sectionBytes, keyBytes, valueBytes)) return false;
 
-    QString target = path;
-    QFileInfo info(path);
-    if (info.isSymLink()) {
-        target = info.canonicalFilePath();  // empty for a broken link
-        if (target.isEmpty()) return false;
-        info = QFileInfo(target);
-        // A link to itself resolves to itself; writing would replace the link by a file.
-        if (info.isSymLink() || !info.exists()) return false;
-    }
-    QByteArray contents;
-    std::optional<QFileDevice::Permissions> permissions;
-    if (info.exists()) {
-        // The *User flags say what this process may do, not the file's mode bits.
-        permissions = QFile::permissions(target) &
-                      ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-        if (!info.isFile() || !info.isWritable()) return false;
-        QFile current(target);
-        if (!current.open(QIODevice::ReadOnly)) return false;
-        contents = current.readAll();
-        if (current.error() != QFileDevice::NoError) return false;
-    }
-    const QByteArray updated = WithValue(std::move(contents), sectionBytes, keyBytes, valueBytes);
+        QString target = path;
+        QFileInfo info(path);
+        if (info.isSymLink()) {
+            target = info.canonicalFilePath();  // empty for a broken link
+            if (target.isEmpty()) return false;
+            info = QFileInfo(target);
+            // A link to itself resolves to itself; writing would replace the link by a file.
+            if (info.isSymLink() || !info.exists()) return false;
+        }
+        if (info.exists() && (!info.isFile() || !info.isWritable())) return false;
 
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (out.write(updated) != updated.size()) {
-        out.cancelWriting();
+        // Held from the read to the rename: a write between them would be lost.
+        QLockFile lock(target + QStringLiteral(".lock"));
+        if (!TakeLock(lock)) return false;
+
+        const QByteArray native = QFile::encodeName(target);
+        QByteArray contents;
+        std::optional<Ownership> kept;
+        Descriptor current(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (current.get() >= 0) {
+            struct stat st {};
+            if (::fstat(current.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+            if (st.st_size > kProfileReadLimit) return false;
+            kept = Ownership{st.st_uid, st.st_gid, st.st_mode};
+            const std::optional<QByteArray> read = ReadUpTo(current.get(), kProfileReadLimit + 1);
+            if (!read || read->size() > kProfileReadLimit) return false;
+            contents = *read;
+        } else if (errno != ENOENT) {
+            return false;
+        }
+        const QByteArray updated = WithValue(contents, sectionBytes, keyBytes, valueBytes);
+        if (updated.size() > kProfileReadLimit) return false;
+        if (kept && updated == contents) return true;
+        return ReplaceFile(target, updated, kept);
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!out.commit()) return false;
-    // The new file takes the old one's mode; QSaveFile leaves some modes (000) behind.
-    if (permissions) QFile::setPermissions(target, *permissions);
-    return true;
 }
 
 }  // namespace platform

@@ -6,6 +6,10 @@
 // trimming blanks. Lines starting with ';' are comments, lines without '=' are ignored, a UTF-8
 // byte-order mark at the start is skipped and lines may end in LF or CR LF. Only the first of
 // duplicate sections is searched, and in it the first of duplicate keys counts.
+//
+// Only the first kProfileReadLimit bytes of a file count: the lines that end within them, and
+// the last line when the file ends there. The program's own file takes a few dozen bytes; the
+// bound keeps a huge or endless file from stalling the start or using up memory.
 #ifndef TESSEL_PLATFORM_PROFILE_H
 #define TESSEL_PLATFORM_PROFILE_H
 
@@ -14,11 +18,13 @@
 
 namespace platform {
 
+inline constexpr qint64 kProfileReadLimit = 64 * 1024;
+
 // The value's leading integer (blanks, an optional sign, then decimal digits), or `defaultValue`
 // when the file, the section or the key is missing. A value without a leading integer, empty
 // included, gives 0. Numbers beyond 32 bits clamp to INT32_MIN or INT32_MAX, so a far too large
 // level stays out of range instead of wrapping onto a valid one. Anything that is not a readable
-// regular file (a directory, a broken link, a pipe) counts as missing.
+// regular file (a directory, a broken link, a pipe) counts as missing. Never throws.
 int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_t defaultValue,
                               const QString& path);
 
@@ -26,11 +32,19 @@ int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_
 // line as it was. An existing key's line becomes "name=value" with the name spelled as in the
 // file and its own line end; a new key goes after the last non-blank line of the first matching
 // section, a new section "[section]" at the end of the file. New lines use the line end of the
-// file's first line (LF for a new file). The file is replaced atomically, keeping its permissions;
-// a symbolic link is followed and its target replaced, so the link stays. Returns false, with
-// the old file untouched, when the write fails (read-only file or folder, a directory or a broken
-// link at the path) or when a name or value could not be read back (a line break in any of them,
-// '=' or a leading ';' or '[' in the key, ']' in the section, an empty key).
+// file's first line (LF for a new file).
+//
+// The file is replaced atomically by a copy that keeps its owner and mode, written, flushed to
+// the disk and read back before it takes the file's place; a symbolic link is followed and its
+// target replaced, so the link stays. Writers in other processes wait for each other on a lock
+// file beside the file ("settings.ini.lock"), so that no write is lost between another's read
+// and its replacement. Returns false, with the old file untouched byte for byte, when anything
+// fails: a full disk or quota, an I/O error, a read-only file, folder or file system, a
+// directory or a broken link at the path, an owner that cannot be kept, a lock held for more
+// than a few seconds, a file that is or would grow larger than kProfileReadLimit (it could not
+// be read back whole), or a name or value that could not be read back (a line break in any of
+// them, '=' or a leading ';' or '[' in the key, ']' in the section, an empty key). Storing the
+// value a key already holds leaves the file as it is and succeeds.
 bool WritePrivateProfileStringA(const QString& section, const QString& key, const QString& value,
                                 const QString& path);
 

@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -23,7 +25,9 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #if __has_include(<elf.h>)
 #include <elf.h>
@@ -232,10 +236,61 @@ bool DirectoryIsWritable(const QString& directory) {
     return probe.open();
 }
 
+namespace {
+
+// An environment variable's absolute path; a relative or empty one is no path at all.
+QString AbsolutePathFromEnvironment(const char* name) {
+    const QString value = QFile::decodeName(qgetenv(name));
+    return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+}
+
+bool OwnFolder(const QByteArray& path) {
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// `directory`, when it is or can be made a folder of this user's: missing folders are created
+// (mode 0700) only inside one the user owns, never in another user's or the system's.
+bool MakeOwnFolder(const QString& directory) {
+    QString existing = directory;
+    QStringList missing;
+    struct stat st {};
+    while (::stat(QFile::encodeName(existing).constData(), &st) != 0) {
+        if (errno != ENOENT) return false;
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing) return false;
+        missing.prepend(existing);
+        existing = parent;
+    }
+    if (!OwnFolder(QFile::encodeName(existing))) return false;
+    for (const QString& folder : missing) {
+        const bool made = ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0;
+        if (!made && errno != EEXIST) return false;
+    }
+    return OwnFolder(QFile::encodeName(directory));
+}
+
+}  // namespace
+
 QString UserConfigDirectory() {
-    const QString directory = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(directory);
-    return QDir::toNativeSeparators(directory);
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty()) return {};
+    const QString organization = QCoreApplication::organizationName();
+    if (!organization.isEmpty()) name = organization + QLatin1Char('/') + name;
+    // The base-directory rules: $XDG_CONFIG_HOME when absolute and usable, else ~/.config; no
+    // home folder, no configuration folder.
+    QStringList bases;
+    bases << AbsolutePathFromEnvironment("XDG_CONFIG_HOME");
+    const QString home = AbsolutePathFromEnvironment("HOME");
+    if (!home.isEmpty() && QFileInfo(home).isDir()) {
+        bases << QDir(home).filePath(QStringLiteral(".config"));
+    }
+    for (const QString& base : bases) {
+        if (base.isEmpty()) continue;
+        const QString directory = QDir(base).filePath(name);
+        if (MakeOwnFolder(directory)) return QDir::toNativeSeparators(directory);
+    }
+    return {};
 }
 
 void SetProgramDirectoryForTesting(const QString& directory) {

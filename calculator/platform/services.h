@@ -37,7 +37,9 @@ QVersionNumber ProgramVersion();
 QString ProgramDirectory();
 // Whether files can be created in `directory` (tried, not guessed from permission bits).
 bool DirectoryIsWritable(const QString& directory);
-// This program's folder among the user's configuration folders, created when missing.
+// This program's folder among the user's configuration folders ($XDG_CONFIG_HOME when it is an
+// absolute path, else ~/.config), created when missing; empty when there is none of the user's
+// own (no home, or the folders belong to someone else).
 QString UserConfigDirectory();
 // Tests run the program's code from a scratch folder of their own.
 void SetProgramDirectoryForTesting(const QString& directory);

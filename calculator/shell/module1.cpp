@@ -47,7 +47,10 @@ QString SettingsPathFor(const QString& programDirectory) {
     // An installed copy's folder belongs to root: every write would fail silently and the
     // user's settings would be lost at each start.
     if (platform::DirectoryIsWritable(programDirectory)) return SettingsPathIn(programDirectory);
-    return SettingsPathIn(platform::UserConfigDirectory());
+    const QString userDirectory = platform::UserConfigDirectory();
+    // Without a folder of the user's the settings are not stored at all.
+    if (userDirectory.isEmpty()) return {};
+    return SettingsPathIn(userDirectory);
 }
 
 QString SettingsPathIn(const QString& directory) {

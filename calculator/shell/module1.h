@@ -27,7 +27,8 @@ inline const QString kKeySmallForm = QStringLiteral("state_smallfrm");
 bool AppMain();
 
 // Beside the program when its folder is writable (a portable copy), else in the user's
-// configuration folder for this program.
+// configuration folder for this program; empty, so that nothing is read or stored, when the
+// user has no such folder.
 QString SettingsPathFor(const QString& programDirectory);
 // "settings.ini" in `directory`, without a doubled separator when it is a root.
 QString SettingsPathIn(const QString& directory);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -38,6 +39,7 @@ enum class Setup {
     Unreadable,     // mode 000
     ImmutableFile,  // refuses writes even to root
     ImmutableFolder,
+    Sparse,         // `content`, then holes up to `sparseSize` bytes
 };
 
 // The settings in force after start-up; flags hold -1 for on.
@@ -63,6 +65,7 @@ struct HostileFile {
     bool writable = true;
     // Only started as a separate process, where a runaway read is bounded and killed.
     bool processOnly = false;
+    qint64 sparseSize = 0;
     QString note;
 };
 
@@ -108,7 +111,7 @@ inline QList<HostileFile> Table() {
     special(QStringLiteral("no file"), Setup::Missing, {}, true);
     add(QStringLiteral("empty file"), QByteArray(), {});
 
-    QByteArray garbage(64 * 1024, '\0');
+    QByteArray garbage(48 * 1024, '\0');
     QRandomGenerator random(20240607);
     for (char& c : garbage) c = static_cast<char>(random.bounded(256));
     add(QStringLiteral("binary garbage"), garbage, {});
@@ -120,18 +123,32 @@ inline QList<HostileFile> Table() {
     add(QStringLiteral("NUL inside a key name"),
         Bytes("[settings]\ntrans\0parent=1\ntransparent_deep=9\n"), {0, 9, 0});
 
-    // 20 MB of comments before the section: the reader must go all the way.
+    // Only the first 64 KiB are read, and a file beyond that is never rewritten.
     QByteArray big;
     const QByteArray comment = ";" + QByteArray(1023, 'c') + "\n";
     big.reserve(20 * 1024 * 1024 + 100);
     while (big.size() < 20 * 1024 * 1024) big += comment;
-    add(QStringLiteral("20 MB file"), big + Keys("1", "40", "1"), {-1, 40, -1});
-
+    add(QStringLiteral("20 MB of comments, then the keys"), big + Keys("1", "40", "1"), {})
+        ->writable = false;
+    add(QStringLiteral("the keys, then 20 MB of comments"), Keys("1", "40", "1") + big, {-1, 40, -1})
+        ->writable = false;
     add(QStringLiteral("1 MB line without '='"),
-        Section(QByteArray(1024 * 1024, 'j') + "\ntransparent=1\ntransparent_deep=20\n"), {-1, 20, 0});
+        Section(QByteArray(1024 * 1024, 'j') + "\ntransparent=1\ntransparent_deep=20\n"), {})
+        ->writable = false;
     add(QStringLiteral("1 MB of leading zeros"),
-        Section("transparent=1\ntransparent_deep=" + QByteArray(1024 * 1024, '0') + "5\n"),
-        {-1, 5, 0});
+        Section("transparent=1\ntransparent_deep=" + QByteArray(1024 * 1024, '0') + "5\n"), {-1, 0, 0})
+        ->writable = false;
+    add(QStringLiteral("60 KB of leading zeros"),
+        Section("transparent=1\ntransparent_deep=" + QByteArray(60 * 1024, '0') + "5\n"), {-1, 5, 0});
+    for (const auto& [name, content, expected] :
+         {std::tuple{QStringLiteral("sparse 20 GB, the keys first"), Keys("1", "40", "1"),
+                     Settings{-1, 40, -1}},
+          std::tuple{QStringLiteral("sparse 20 GB of holes"), QByteArray(), Settings{}}}) {
+        HostileFile* sparse = special(name, Setup::Sparse, expected, false);
+        sparse->content = content;
+        sparse->sparseSize = qint64(20) << 30;
+        sparse->processOnly = true;  // a reader that reads it all is stopped only there
+    }
     add(QStringLiteral("UTF-8 byte-order mark"), "\xEF\xBB\xBF" + Keys("1", "10", "1"), {-1, 10, -1});
     add(QStringLiteral("CR LF line ends"),
         "[settings]\r\ntransparent=1\r\ntransparent_deep=30\r\nstate_smallfrm=1\r\n", {-1, 30, -1});
@@ -236,6 +253,11 @@ inline QString Place(const HostileFile& row, const QString& folder, ImmutableGua
         case Setup::Unreadable:
             if (!WriteBytes(path, row.content)) return QStringLiteral("cannot write ") + path;
             return ::chmod(native.constData(), 0) == 0 ? QString() : QStringLiteral("chmod");
+        case Setup::Sparse:
+            if (!WriteBytes(path, row.content)) return QStringLiteral("cannot write ") + path;
+            return ::truncate(native.constData(), row.sparseSize) == 0
+                       ? QString()
+                       : QStringLiteral("skip: this file system takes no file that large");
         case Setup::ImmutableFile:
         case Setup::ImmutableFolder: {
             if (!WriteBytes(path, row.content)) return QStringLiteral("cannot write ") + path;
@@ -261,7 +283,16 @@ inline QByteArray Snapshot(const QString& folder) {
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return shot + "absent\n";
     shot += "mode=" + QByteArray::number(st.st_mode, 8) + "\n";
     if (S_ISLNK(st.st_mode)) shot += "link=" + QFile::encodeName(QFileInfo(path).symLinkTarget()) + "\n";
-    if (S_ISREG(st.st_mode)) shot += "bytes=" + ReadBytes(path).toHex() + "\n";
+    if (S_ISREG(st.st_mode) && st.st_size > 64 * 1024 * 1024) {
+        // Too large to hold: its size, its start and its time of change tell a write.
+        QFile file(path);
+        shot += "size=" + QByteArray::number(qint64(st.st_size)) + "\nctime=" +
+                QByteArray::number(qint64(st.st_ctim.tv_sec)) + "." +
+                QByteArray::number(qint64(st.st_ctim.tv_nsec)) + "\nhead=" +
+                (file.open(QIODevice::ReadOnly) ? file.read(1024 * 1024).toHex() : QByteArray()) + "\n";
+    } else if (S_ISREG(st.st_mode)) {
+        shot += "bytes=" + ReadBytes(path).toHex() + "\n";
+    }
     return shot;
 }
 

@@ -62,7 +62,10 @@ private slots:
     void read_data();
     void read();
     void readOddFiles();
+    void readLargeFiles_data();
     void readLargeFiles();
+    void writeLargeFiles_data();
+    void writeLargeFiles();
     void write_data();
     void write();
     void writeThroughLink();
@@ -191,7 +194,7 @@ void TestProfile::readOddFiles() {
     const QString binary = dir.filePath(QStringLiteral("binary.ini"));
     QVERIFY(WriteBytes(binary, garbage));
     QCOMPARE(read(binary), kDefault);
-    QVERIFY(WriteBytes(binary, garbage + '\n' + valid));
+    QVERIFY(WriteBytes(binary, garbage.first(60 * 1024) + '\n' + valid));
     QCOMPARE(read(binary), 3);
 
     const QString unreadable = dir.filePath(QStringLiteral("unreadable.ini"));
@@ -200,29 +203,101 @@ void TestProfile::readOddFiles() {
     if (::geteuid() != 0) QCOMPARE(read(unreadable), kDefault);
 }
 
+// Where the read stops: the lines that end within the first kProfileReadLimit bytes count.
+void TestProfile::readLargeFiles_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<qint64>("sparseSize");  // the file is then extended with holes to this size
+    QTest::addColumn<int>("expected");
+
+    constexpr qint64 limit = platform::kProfileReadLimit;
+    const QByteArray keys("[settings]\ntransparent=42\n");
+    const auto filler = [](qint64 size) {
+        QByteArray bytes;
+        while (bytes.size() < size) bytes += ";" + QByteArray(62, 'c') + "\n";
+        bytes.truncate(size - 1);
+        return bytes + '\n';
+    };
+    QTest::newRow("keys, then 20 MB of comments") << keys + filler(20 * 1024 * 1024) << qint64(0) << 42;
+    QTest::newRow("keys ending at the bound") << filler(limit - keys.size()) + keys << qint64(0) << 42;
+    QTest::newRow("an unended last line at the bound, end of file")
+        << filler(limit - keys.size() + 1) + keys.chopped(1) << qint64(0) << 42;
+    // "transparent=4" lies within the bound, its "2" beyond: no half value is taken.
+    QTest::newRow("a line cut by the bound")
+        << filler(limit - keys.size() + 2) + keys << qint64(0) << kDefault;
+    QTest::newRow("keys just past the bound") << filler(limit) + keys << qint64(0) << kDefault;
+    QTest::newRow("keys after 20 MB of other sections")
+        << "[filler]\n" + filler(20 * 1024 * 1024) + keys << qint64(0) << kDefault;
+    QTest::newRow("keys after a 1 MB line") << "[settings]\n;" + QByteArray(1024 * 1024, 'x') + "\n" + keys
+                                            << qint64(0) << kDefault;
+    QTest::newRow("a 1 MB value") << "[settings]\ntransparent=" + QByteArray(1024 * 1024, '7') + "\n"
+                                  << qint64(0) << kDefault;
+    QTest::newRow("a 60 KB value clamps") << "[settings]\ntransparent=" + QByteArray(60 * 1024, '7') + "\n"
+                                          << qint64(0) << 2147483647;
+    QTest::newRow("keys, then 16 GB of holes") << keys << (qint64(16) << 30) << 42;
+    QTest::newRow("16 GB of holes only") << QByteArray() << (qint64(16) << 30) << kDefault;
+}
+
 void TestProfile::readLargeFiles() {
+    QFETCH(QByteArray, contents);
+    QFETCH(qint64, sparseSize);
+    QFETCH(int, expected);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    const auto read = [&] {
-        return platform::GetPrivateProfileIntA(QStringLiteral("settings"), QStringLiteral("transparent"),
-                                               kDefault, path);
-    };
+    QVERIFY(WriteBytes(path, contents));
+    if (sparseSize > 0 && ::truncate(QFile::encodeName(path).constData(), sparseSize) != 0) {
+        QSKIP("this file system takes no file that large");
+    }
+    QCOMPARE(platform::GetPrivateProfileIntA(QStringLiteral("settings"), QStringLiteral("transparent"),
+                                             kDefault, path),
+             expected);
+}
 
-    QByteArray filler;
-    filler.reserve(20 * 1024 * 1024 + 64);
-    filler += "[filler]\n";
-    while (filler.size() < 20 * 1024 * 1024) filler += "transparent=1234567890 and some text after\n";
-    QVERIFY(WriteBytes(path, filler));
-    QCOMPARE(read(), kDefault);
-    QVERIFY(WriteBytes(path, filler + "[settings]\ntransparent=42\n"));
-    QCOMPARE(read(), 42);
+// A file the reader cannot see whole is never rewritten: it is not one this program wrote, and
+// a key stored past the bound would not be read back.
+void TestProfile::writeLargeFiles_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<qint64>("sparseSize");
+    QTest::addColumn<bool>("written");
 
-    const QByteArray longLine(1024 * 1024, 'x');
-    QVERIFY(WriteBytes(path, "[settings]\n;" + longLine + "\ntransparent=" + longLine + "\ntransparent=1\n"));
-    QCOMPARE(read(), 0);
-    QVERIFY(WriteBytes(path, "[settings]\ntransparent=" + QByteArray(1024 * 1024, '7') + '\n'));
-    QCOMPARE(read(), 2147483647);
+    constexpr qint64 limit = platform::kProfileReadLimit;
+    const QByteArray keys("[settings]\ntransparent=0\n");  // becomes one byte longer
+    const auto padded = [&](qint64 size) { return keys + QByteArray(size - keys.size() - 1, ';') + '\n'; };
+    QTest::newRow("one byte short of the bound") << padded(limit - 1) << qint64(0) << true;
+    QTest::newRow("would grow past the bound") << padded(limit) << qint64(0) << false;
+    QTest::newRow("1 MB") << padded(1024 * 1024) << qint64(0) << false;
+    QTest::newRow("16 GB of holes") << keys << (qint64(16) << 30) << false;
+}
+
+void TestProfile::writeLargeFiles() {
+    QFETCH(QByteArray, contents);
+    QFETCH(qint64, sparseSize);
+    QFETCH(bool, written);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QVERIFY(WriteBytes(path, contents));
+    if (sparseSize > 0 && ::truncate(QFile::encodeName(path).constData(), sparseSize) != 0) {
+        QSKIP("this file system takes no file that large");
+    }
+    const qint64 size = QFileInfo(path).size();
+    QCOMPARE(platform::WritePrivateProfileStringA(QStringLiteral("settings"), QStringLiteral("transparent"),
+                                                  QStringLiteral("10"), path),
+             written);
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    if (written) {
+        QCOMPARE(file.readAll(), QByteArray(contents).replace("transparent=0", "transparent=10"));
+        QCOMPARE(platform::GetPrivateProfileIntA(QStringLiteral("settings"), QStringLiteral("transparent"),
+                                                 kDefault, path),
+                 10);
+    } else {
+        QCOMPARE(file.size(), size);
+        QCOMPARE(file.read(contents.size()), contents);
+    }
 }
 
 void TestProfile::write_data() {

@@ -1,0 +1,85 @@
+// A disk that fails while the settings file is saved: each fault is injected into a writer
+// process, for the files in the settings file's folder. The old file must stay byte for byte,
+// nothing may be left beside it, and the writer must say the write failed.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList Entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+class TestProfileFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fault_data();
+    void fault();
+};
+
+void TestProfileFaults::fault_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("no fault") << QString() << true;
+    QTest::newRow("I/O error on write") << QStringLiteral("write:EIO") << false;
+    QTest::newRow("quota exceeded") << QStringLiteral("write:EDQUOT") << false;
+    QTest::newRow("disk full after 20 bytes") << QStringLiteral("space:20") << false;
+    QTest::newRow("I/O error on flush") << QStringLiteral("fsync:EIO") << false;
+    QTest::newRow("I/O error on close") << QStringLiteral("close:EIO") << false;
+    QTest::newRow("read back differs") << QStringLiteral("pread:flip") << false;
+}
+
+void TestProfileFaults::fault() {
+    QFETCH(QString, fault);
+    QFETCH(bool, written);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    const QByteArray old("; kept as it is\n[settings]\ntransparent=0\ntransparent_deep=99\nstate_smallfrm=0\n");
+    QVERIFY(WriteBytes(path, old));
+
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(IO_FAULT_FILE));
+    // A sanitized writer's runtime would otherwise insist on coming first.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    env.insert(QStringLiteral("TESSEL_IO_FAULT_DIR"), dir.path());
+    if (!fault.isEmpty()) env.insert(QStringLiteral("TESSEL_IO_FAULT"), fault);
+    writer.setProcessEnvironment(env);
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(QStringLiteral(PROFILE_WRITER_FILE), {path, QStringLiteral("transparent_deep"), QStringLiteral("1")});
+    QVERIFY2(writer.waitForFinished(60000), qPrintable(writer.errorString()));
+    const QString report = QString::fromLocal8Bit(writer.readAll()).trimmed();
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+
+    // The writer stores one value, 0.
+    if (written) {
+        QVERIFY2(writer.exitCode() == 0, qPrintable(report));
+        QCOMPARE(ReadBytes(path), QByteArray(old).replace("transparent_deep=99", "transparent_deep=0"));
+    } else {
+        QCOMPARE(report, QStringLiteral("transparent_deep: 1 refused, 0 not read back"));
+        QCOMPARE(ReadBytes(path), old);
+    }
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+}
+
+QTEST_GUILESS_MAIN(TestProfileFaults)
+#include "tst_profile_faults.moc"

@@ -1,0 +1,128 @@
+// The settings file shared: two instances writing it at once, and a file that belongs to
+// another user, reached directly or through a link.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/profile.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("settings");
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The nobody account: an owner that is neither root nor the test's user.
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherGroup = 65534;
+
+}  // namespace
+
+class TestProfileSharing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void concurrentWriters();
+    void otherOwnerKept_data();
+    void otherOwnerKept();
+};
+
+// Two instances pressing OK over and over, each storing its own key: every write that reports
+// success must be in the file, so each key ends at its writer's last value.
+void TestProfileSharing::concurrentWriters() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QVERIFY(WriteBytes(path, "; shared by two instances\n[settings]\ntransparent=0\nstate_smallfrm=0\n"));
+    constexpr int kWrites = 1000;
+
+    const QStringList keys{QStringLiteral("transparent"), QStringLiteral("state_smallfrm")};
+    QList<QProcess*> writers;
+    for (const QString& key : keys) {
+        auto* writer = new QProcess(this);
+        writer->setProcessChannelMode(QProcess::MergedChannels);
+        writer->start(QStringLiteral(PROFILE_WRITER_FILE), {path, key, QString::number(kWrites)});
+        writers.append(writer);
+    }
+    for (QProcess* writer : writers) {
+        QVERIFY2(writer->waitForStarted(5000), qPrintable(writer->errorString()));
+    }
+    QStringList reports;
+    bool allClean = true;
+    for (QProcess* writer : writers) {
+        const bool finished = writer->waitForFinished(240000);
+        reports.append(QString::fromLocal8Bit(writer->readAll()).trimmed());
+        allClean = allClean && finished && writer->exitStatus() == QProcess::NormalExit &&
+                   writer->exitCode() == 0;
+        if (!finished) writer->kill();
+    }
+    qDeleteAll(writers);
+    QVERIFY2(allClean, qPrintable(reports.join(QStringLiteral("; "))));
+    for (const QString& key : keys) {
+        QCOMPARE(platform::GetPrivateProfileIntA(kSection, key, -1, path), kWrites - 1);
+    }
+    QVERIFY(ReadBytes(path).startsWith("; shared by two instances\n[settings]\n"));
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+}
+
+void TestProfileSharing::otherOwnerKept_data() {
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("the file itself") << false;
+    QTest::newRow("through a link to it") << true;
+}
+
+// An administrator saving a user's settings must not take the file over: the owner, the group
+// and the mode stay, and a link stays a link to the same file.
+void TestProfileSharing::otherOwnerKept() {
+    QFETCH(bool, throughLink);
+    if (::geteuid() != 0) QSKIP("giving a file to another user needs root");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("user-settings.ini"));
+    QVERIFY(WriteBytes(target, "[settings]\ntransparent=0\n"));
+    const QByteArray native = QFile::encodeName(target);
+    QCOMPARE(::chown(native.constData(), kOtherUser, kOtherGroup), 0);
+    QCOMPARE(::chmod(native.constData(), 0640), 0);
+    QString path = target;
+    if (throughLink) {
+        path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(QFile::link(QStringLiteral("user-settings.ini"), path));
+    }
+
+    QVERIFY(platform::WritePrivateProfileStringA(kSection, QStringLiteral("transparent"),
+                                                 QStringLiteral("1"), path));
+    QCOMPARE(ReadBytes(target), QByteArray("[settings]\ntransparent=1\n"));
+    struct stat st {};
+    QCOMPARE(::lstat(native.constData(), &st), 0);
+    QVERIFY(S_ISREG(st.st_mode));
+    QCOMPARE(st.st_uid, kOtherUser);
+    QCOMPARE(st.st_gid, kOtherGroup);
+    QCOMPARE(st.st_mode & 07777, mode_t{0640});
+    if (throughLink) {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+    }
+    QCOMPARE(Entries(dir.path()).size(), throughLink ? 2 : 1);
+}
+
+QTEST_GUILESS_MAIN(TestProfileSharing)
+#include "tst_profile_sharing.moc"
