@@ -11,6 +11,7 @@
 #include "platform/dialog_controls.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
+#include "platform/window_services.h"
 #include "platform/window_style.h"
 #include "texts.h"
 #include "window/frm_main.h"
@@ -37,6 +38,8 @@ frmSetting* SettingForm() {
 }
 
 void ShowSettingForm() {
+    // Centred on the screen, not on the main window as a dialog would be by default.
+    platform::CentreOnScreen(SettingForm());
     SettingForm()->exec();
     // Back on top of the band of topmost windows, whether or not a window manager reactivates it.
     if (MainForm() != nullptr) MainForm()->activateWindow();
@@ -73,9 +76,12 @@ frmSetting::frmSetting(QWidget* parent) : QDialog(parent) {
     Command1->setAutoDefault(false);
     Command2->setAutoDefault(false);
 
-    Frame1->setFocusPolicy(Qt::TabFocus);
-    Frame2->setFocusPolicy(Qt::TabFocus);
-    QWidget* const order[] = {Frame1, Frame2, Option1, Option2, Check1, HScroll1, Command1, Command2};
+    // Frames and labels keep their place in the tab order but never take the focus, so the
+    // dialog opens on Option1.
+    Frame1->setFocusPolicy(Qt::NoFocus);
+    Frame2->setFocusPolicy(Qt::NoFocus);
+    QWidget* const order[] = {Frame1, Frame2,   Option1,  Option2, Check1, HScroll1,
+                              Command1, Command2, Label1, Label2,  Label3};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     connect(Check1, &platform::CheckBox::Click, this, &frmSetting::Check1_Click);
@@ -160,9 +166,14 @@ void frmSetting::closeEvent(QCloseEvent* event) {
 }
 
 void frmSetting::keyPressEvent(QKeyEvent* event) {
-    // Neither button is the default or the cancel button: Enter and Esc do nothing here.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
-        event->key() == Qt::Key_Enter) {
+    // Neither button is the default or the cancel button: Enter clicks only the push button that
+    // has the focus, as on every desktop, and Esc does nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
