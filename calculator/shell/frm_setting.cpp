@@ -77,12 +77,14 @@ frmSetting::frmSetting(QWidget* parent) : QDialog(parent) {
     Command2->setAutoDefault(false);
 
     // Frames and labels keep their place in the tab order but never take the focus, so the
-    // dialog opens on Option1.
-    Frame1->setFocusPolicy(Qt::NoFocus);
-    Frame2->setFocusPolicy(Qt::NoFocus);
-    QWidget* const order[] = {Frame1, Frame2,   Option1,  Option2, Check1, HScroll1,
-                              Command1, Command2, Label1, Label2,  Label3};
+    // dialog opens on Option1. Qt orders only widgets that take the focus: they are ordered
+    // first and then let go of it.
+    QWidget* const order[] = {Frame1,   Frame2,   Option1, Option2, Check1, HScroll1,
+                              Command1, Command2, Label1,  Label2,  Label3};
+    QWidget* const neverFocused[] = {Frame1, Frame2, Label1, Label2, Label3};
+    for (QWidget* widget : neverFocused) widget->setFocusPolicy(Qt::TabFocus);
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    for (QWidget* widget : neverFocused) widget->setFocusPolicy(Qt::NoFocus);
 
     connect(Check1, &platform::CheckBox::Click, this, &frmSetting::Check1_Click);
     connect(HScroll1, &platform::ScrollBar::Change, this, &frmSetting::HScroll1_Change);
