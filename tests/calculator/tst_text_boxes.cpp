@@ -17,6 +17,28 @@ int CharacterAt(QLineEdit* box, int x) {
     return box->cursorPositionAt(QPoint(box->contentsRect().left() + x, box->height() / 2));
 }
 
+// Where, from the box's left edge, the first character gives way to the second.
+int FirstBoundary(QLineEdit* box) {
+    box->repaint();
+    for (int x = 0; x < box->width(); ++x) {
+        if (box->cursorPositionAt(QPoint(x, box->height() / 2)) >= 1) return x;
+    }
+    return -1;
+}
+
+// The same boundary in a box of the same size and font that holds only the first character,
+// so has nothing to scroll.
+int FirstBoundaryAlone(QLineEdit* like, const QString& text) {
+    QLineEdit alone;
+    alone.setReadOnly(true);
+    alone.setFont(like->font());
+    alone.setFixedSize(like->size());
+    alone.setText(text.left(1));
+    alone.show();
+    if (!QTest::qWaitForWindowExposed(&alone)) return -2;
+    return FirstBoundary(&alone);
+}
+
 }  // namespace
 
 class TestTextBoxes : public QObject {
@@ -89,8 +111,8 @@ void TestTextBoxes::textShownFromItsStart() {
     QLineEdit* shown = Box(w(), box.toLatin1().constData());
     QVERIFY(shown != nullptr);
     QCOMPARE(shown->text(), text);
-    // The first character stands at the box's left edge, whole.
-    QCOMPARE(CharacterAt(shown, 3), 0);
+    // The first character stands whole at the box's left edge, where it would stand alone.
+    QCOMPARE(FirstBoundary(shown), FirstBoundaryAlone(shown, text));
 }
 
 void TestTextBoxes::expressionKeepsNewestCharacterInView() {
