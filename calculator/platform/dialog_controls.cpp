@@ -1,5 +1,7 @@
 #include "dialog_controls.h"
 
+#include <QKeyEvent>
+
 #include "run_time_error.h"
 
 namespace platform {
@@ -30,8 +32,8 @@ void OptionButton::setValue(bool selected) {
 }
 
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
-    // Qt's scroll bars invert the arrow keys by default; Right must raise the value.
-    setInvertedControls(false);
+    // A tab stop, as a dialog's scroll bar is: without the focus its level needs a mouse.
+    setFocusPolicy(Qt::StrongFocus);
     // Every new value reports at once: Scroll while the thumb is held, Change otherwise.
     connect(this, &QAbstractSlider::valueChanged, this, [this](int) {
         if (isSliderDown()) {
@@ -41,6 +43,39 @@ ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
         }
     });
     connect(this, &QAbstractSlider::sliderReleased, this, [this] { emit Change(); });
+}
+
+void ScrollBar::keyPressEvent(QKeyEvent* event) {
+    // The desktop's own keys for a horizontal scroll bar, fixed here rather than left to Qt,
+    // whose Up/Down and PageUp/PageDown follow invertedControls.
+    SliderAction action = SliderNoAction;
+    switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            action = SliderSingleStepAdd;
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            action = SliderSingleStepSub;
+            break;
+        case Qt::Key_PageDown:
+            action = SliderPageStepAdd;
+            break;
+        case Qt::Key_PageUp:
+            action = SliderPageStepSub;
+            break;
+        case Qt::Key_Home:
+            action = SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            action = SliderToMaximum;
+            break;
+        default:
+            QScrollBar::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+    triggerAction(action);
 }
 
 void ScrollBar::setValue(int value) {

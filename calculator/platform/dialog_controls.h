@@ -48,6 +48,9 @@ public:
 signals:
     void Change();
     void Scroll();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace platform

@@ -1,10 +1,13 @@
 #include "window_services.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 #include "twips.h"
 
@@ -118,7 +121,73 @@ OuterHeightKeeper* KeeperOf(QWidget* window) {
     return new OuterHeightKeeper(window);
 }
 
+// Centres a window's frame on the screen. The frame is known only once the window manager has
+// framed the window, so the window is centred on a guess before it maps and again, once, when
+// its frame first shows; later moves are the user's own.
+class CentreKeeper : public QObject {
+public:
+    explicit CentreKeeper(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+    void centre(QWidget* window) {
+        framed_ = false;
+        place(window, window->windowFlags() & Qt::FramelessWindowHint ? 0 : g_frameGuess);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (framed_) return false;
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Move:
+            case QEvent::Resize: {
+                auto* window = static_cast<QWidget*>(watched);
+                const int frame = window->frameGeometry().height() - window->height();
+                if (frame > 0 && window->isVisible()) {
+                    framed_ = true;
+                    place(window, frame);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    static void place(QWidget* window, int frameHeight) {
+        const QScreen* screen = window->screen();
+        if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr) return;
+        const QRect frame = window->frameGeometry();
+        const int sideFrames = frame.width() - window->width();
+        const int width = window->width() + std::max(sideFrames, 0);
+        // The outer height the window is being kept at, when it has one: its client area may
+        // not have caught up with it yet.
+        int height = window->height() + frameHeight;
+        for (QObject* child : window->children()) {
+            if (auto* keeper = dynamic_cast<OuterHeightKeeper*>(child)) {
+                if (keeper->target() > 0) height = keeper->target();
+            }
+        }
+        const QPoint centre = screen->availableGeometry().center();
+        // move() places the frame's top-left corner.
+        window->move(centre.x() - (width - 1) / 2, centre.y() - (height - 1) / 2);
+    }
+
+    bool framed_ = false;
+};
+
 }  // namespace
+
+void CentreOnScreen(QWidget* window) {
+    CentreKeeper* keeper = nullptr;
+    for (QObject* child : window->children()) {
+        if (auto* found = dynamic_cast<CentreKeeper*>(child)) keeper = found;
+    }
+    if (keeper == nullptr) keeper = new CentreKeeper(window);
+    keeper->centre(window);
+}
 
 void InstallKeyPreview(QWidget* window, std::function<void(int16_t keyAscii)> handler) {
     new KeyPreviewInstaller(window, std::move(handler));

@@ -20,6 +20,10 @@ void InstallKeyPreview(QWidget* window, std::function<void(int16_t keyAscii)> ha
 // Gives the focus to the window itself rather than to any of its controls.
 void FocusWindow(QWidget* window);
 
+// Opens the window centred on the screen, frame included, and keeps it there until the window
+// manager has framed it.
+void CentreOnScreen(QWidget* window);
+
 // The window's outer height (title bar, menu bar and borders included), kept right once the
 // window manager has framed the window.
 void SetOuterHeight(QWidget* window, int twips);

@@ -11,6 +11,7 @@
 #include "platform/dialog_controls.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
+#include "platform/window_services.h"
 #include "platform/window_style.h"
 #include "spoken_texts.h"
 #include "texts.h"
@@ -38,6 +39,8 @@ frmSetting* SettingForm() {
 }
 
 void ShowSettingForm() {
+    // Centred on the screen, not on the main window as a dialog would be by default.
+    platform::CentreOnScreen(SettingForm());
     SettingForm()->exec();
     // Back on top of the band of topmost windows, whether or not a window manager reactivates it.
     if (MainForm() != nullptr) MainForm()->activateWindow();
@@ -79,10 +82,15 @@ frmSetting::frmSetting(QWidget* parent) : QDialog(parent) {
     HScroll1->setAccessibleName(spoken::kTransparencyLevel);
     Label3->setBuddy(HScroll1);
 
-    Frame1->setFocusPolicy(Qt::TabFocus);
-    Frame2->setFocusPolicy(Qt::TabFocus);
-    QWidget* const order[] = {Frame1, Frame2, Option1, Option2, Check1, HScroll1, Command1, Command2};
+    // Frames and labels keep their place in the tab order but never take the focus, so the
+    // dialog opens on Option1. Qt orders only widgets that take the focus: they are ordered
+    // first and then let go of it.
+    QWidget* const order[] = {Frame1,   Frame2,   Option1, Option2, Check1, HScroll1,
+                              Command1, Command2, Label1,  Label2,  Label3};
+    QWidget* const neverFocused[] = {Frame1, Frame2, Label1, Label2, Label3};
+    for (QWidget* widget : neverFocused) widget->setFocusPolicy(Qt::TabFocus);
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    for (QWidget* widget : neverFocused) widget->setFocusPolicy(Qt::NoFocus);
 
     connect(Check1, &platform::CheckBox::Click, this, &frmSetting::Check1_Click);
     connect(HScroll1, &platform::ScrollBar::Change, this, &frmSetting::HScroll1_Change);
@@ -166,9 +174,14 @@ void frmSetting::closeEvent(QCloseEvent* event) {
 }
 
 void frmSetting::keyPressEvent(QKeyEvent* event) {
-    // Neither button is the default or the cancel button: Enter and Esc do nothing here.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
-        event->key() == Qt::Key_Enter) {
+    // Neither button is the default or the cancel button: Enter clicks only the push button that
+    // has the focus, as on every desktop, and Esc does nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }

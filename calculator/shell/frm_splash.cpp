@@ -11,6 +11,7 @@
 #include "module1.h"
 #include "platform/services.h"
 #include "platform/twips.h"
+#include "platform/window_services.h"
 #include "platform/window_style.h"
 #include "spoken_texts.h"
 #include "texts.h"
@@ -21,6 +22,13 @@ namespace {
 constexpr int kClientWidth = 7185;
 constexpr int kClientHeight = 5370;
 constexpr int16_t kSplashAlpha = 170;
+// The thin fixed border, drawn by the window itself: the window system's frames come either
+// with a title bar or with no border at all.
+constexpr int kBorder = 2;
+
+QRect ClientRect(int left, int top, int width, int height) {
+    return platform::TwipsRect(left, top, width, height).translated(kBorder, kBorder);
+}
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, double points, bool bold,
                  int left, int top, int width, int height) {
@@ -33,7 +41,7 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, double 
     label->setAttribute(Qt::WA_TranslucentBackground);
     // Clicks on a label or the picture do not close the window.
     label->setAttribute(Qt::WA_NoMousePropagation);
-    label->setGeometry(platform::TwipsRect(left, top, width, height));
+    label->setGeometry(ClientRect(left, top, width, height));
     return label;
 }
 
@@ -41,6 +49,8 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, double 
 
 void ShowSplashForm() {
     frmSplash splash(MainForm());
+    // Centred on the screen, not on the main window as a dialog would be by default.
+    platform::CentreOnScreen(&splash);
     splash.exec();
     // Back on top of the band of topmost windows, whether or not a window manager reactivates it.
     if (MainForm() != nullptr) MainForm()->activateWindow();
@@ -49,9 +59,10 @@ void ShowSplashForm() {
 frmSplash::frmSplash(QWidget* parent)
     : QDialog(parent), background_(QStringLiteral(":/resources/about_background.png")) {
     setObjectName(QStringLiteral("frmSplash"));
-    // No title bar and no task-bar button.
+    // No title bar and no task-bar button; the border is painted.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(platform::Twips(kClientWidth), platform::Twips(kClientHeight));
+    setFixedSize(platform::Twips(kClientWidth) + 2 * kBorder,
+                 platform::Twips(kClientHeight) + 2 * kBorder);
     platform::KeepLightPalette(this);
     // No title bar, so no title for a reader to announce.
     setAccessibleName(spoken::kAboutWindow);
@@ -61,7 +72,7 @@ frmSplash::frmSplash(QWidget* parent)
     Image1->setPixmap(QPixmap(QStringLiteral(":/resources/about_picture.png")));
     Image1->setAttribute(Qt::WA_NoMousePropagation);
     Image1->setAccessibleName(spoken::kAboutPicture);
-    Image1->setGeometry(platform::TwipsRect(360, 480, 1605, 1470));
+    Image1->setGeometry(ClientRect(360, 480, 1605, 1470));
 
     Label2 = NewLabel(this, "Label2", texts::kProductName, 26.25, true, 2280, 480, 3375, 495);
     Label3 = NewLabel(this, "Label3", texts::kVersionPrefix, 10.5, false, 2400, 1080, 3135, 255);
@@ -94,12 +105,32 @@ void frmSplash::Form_Load() {
 
 void frmSplash::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, background_);
+    const QRect client = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
+    painter.setClipRect(client);
+    painter.drawPixmap(client.topLeft(), background_);
+    painter.setClipping(false);
+    // A raised edge: dark outside, light inside.
+    painter.setPen(palette().color(QPalette::Shadow));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
 }
 
 void frmSplash::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    Form_Click();
+    pressed_ = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder)
+                   .contains(event->position().toPoint());
+}
+
+// A click is a press and a release, both on the window's own surface: a press alone, or a
+// press dragged off the window or onto a label before the release, is no click.
+void frmSplash::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    const bool wasPressed = pressed_;
+    pressed_ = false;
+    const QPoint point = event->position().toPoint();
+    const QRect client = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
+    if (wasPressed && client.contains(point) && childAt(point) == nullptr) Form_Click();
 }
 
 void frmSplash::keyPressEvent(QKeyEvent* event) {

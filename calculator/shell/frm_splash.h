@@ -20,6 +20,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -30,6 +31,7 @@ private:
     void Form_QueryUnload();
 
     QPixmap background_;
+    bool pressed_ = false;
 };
 
 // Shows the about window modally; returns when it has closed.

@@ -1,7 +1,5 @@
 #include "module1.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <cmath>
 
 #include "frm_setting.h"
@@ -18,17 +16,6 @@ int16_t TransparentOn = kFlagOff;
 int16_t TransparentDeep = 0;
 int16_t SmallFormOn = kFlagOff;
 
-namespace {
-
-void CentreOnScreen(QWidget* window) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QRect available = screen->availableGeometry();
-    window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
-}
-
-}  // namespace
-
 bool AppMain() {
     if (platform::PreviousInstance()) {
         const platform::MessageResult answer =
@@ -38,7 +25,7 @@ bool AppMain() {
     }
     SettingsPath = SettingsPathFor(platform::ProgramDirectory());
     auto* form = new frmMain();  // runs its load handler; deleted by main() after the run
-    CentreOnScreen(form);
+    platform::CentreOnScreen(form);
     form->show();
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <limits>
 
 #include "key_table.h"
 #include "platform/key_group.h"
@@ -67,6 +68,12 @@ QLineEdit* NewTextBox(QWidget* parent, const QString& name, const Place& place) 
     return box;
 }
 
+// A text longer than the box shows its beginning, not its end: an error text must not open on
+// half a character.
+void ShowFromFirstCharacter(QLineEdit* box) {
+    QObject::connect(box, &QLineEdit::textChanged, box, [box] { box->setCursorPosition(0); });
+}
+
 QLabel* NewLabel(QWidget* parent, const QString& name, const QString& caption, const Place& place) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(name);
@@ -101,6 +108,8 @@ frmMain::frmMain() : QMainWindow(nullptr) {
     KeepReadableOnAnyTheme();
     setFixedSize(platform::Twips(kClientWidth),
                  menuBar()->sizeHint().height() + platform::Twips(kClientHeight));
+    // The full layout's outer height from the first show, not only after a switch back to it.
+    platform::SetOuterHeight(this, kFullOuterHeight);
     Form_Load();
 }
 
@@ -114,6 +123,9 @@ void frmMain::CreateControls() {
     setCentralWidget(client);
 
     Text1 = NewTextBox(client, QStringLiteral("Text1"), kText1);
+    // No limit on the expression (Qt's default stops it at 32767 characters); the box keeps its
+    // newest character in view.
+    Text1->setMaxLength(std::numeric_limits<int>::max());
 
     Check1 = new platform::GraphicalCheckBox(client);
     Check1->setObjectName(QStringLiteral("Check1"));
@@ -136,6 +148,8 @@ void frmMain::CreateControls() {
     for (int i = 0; i < 2; ++i) {
         Txtshow1[i] = NewTextBox(Picture1, Indexed("Txtshow1", i), kTxtshow1[i]);
         txtshow2[i] = NewTextBox(Picture2, Indexed("txtshow2", i), ktxtshow2[i]);
+        ShowFromFirstCharacter(Txtshow1[i]);
+        ShowFromFirstCharacter(txtshow2[i]);
     }
 
     Frame1 = new QGroupBox(texts::kFrameKeypad, Picture1);

@@ -768,7 +768,10 @@ void TestFrmMain::windowFrame() {
     QVERIFY(w().windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!w().windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(w().minimumSize(), w().maximumSize());
-    QCOMPARE(w().centralWidget()->size(), QSize(Px(6540), Px(4545)));
+    // The full layout's outer height holds from the first show; the area under the menu bar is
+    // what it leaves, 4545 twips under a usual title bar.
+    QCOMPARE(w().centralWidget()->width(), Px(6540));
+    QCOMPARE(w().frameGeometry().height(), Px(5235));
 
     QStringList titles;
     for (QAction* menu : w().menuBar()->actions()) titles << menu->text();

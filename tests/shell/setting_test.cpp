@@ -272,8 +272,9 @@ void SettingTest::layoutAndStartState() {
     QVERIFY(!d->Command1->isDefault() && !d->Command1->autoDefault());
     QVERIFY(!d->Command2->isDefault() && !d->Command2->autoDefault());
 
-    const QList<QWidget*> expected = {d->Frame1, d->Frame2, d->Option1,  d->Option2,
-                                      d->Check1, d->HScroll1, d->Command1, d->Command2};
+    const QList<QWidget*> expected = {d->Frame1,   d->Frame2,   d->Option1, d->Option2,
+                                      d->Check1,   d->HScroll1, d->Command1, d->Command2,
+                                      d->Label1,   d->Label2,   d->Label3};
     QList<QWidget*> chain;
     QWidget* w = d->Frame1;
     for (int i = 0; i < 100 && chain.size() < expected.size(); ++i, w = w->nextInFocusChain()) {

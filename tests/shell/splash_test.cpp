@@ -21,6 +21,9 @@ private slots:
     void keys();
     void clicks_data();
     void clicks();
+    void pressAndRelease_data();
+    void pressAndRelease();
+    void thinBorderNoTitleBar();
 
 private:
     std::unique_ptr<MainWindow> main_;
@@ -127,6 +130,83 @@ void SplashTest::clicks() {
     QVERIFY(!driver.leftOpen());
     QVERIFY(hitRightWidget);
     QCOMPARE(closed, closes);
+}
+
+// Where the press and the release land: the surface, a label, off the window, or nowhere.
+void SplashTest::pressAndRelease_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("press and release on the surface") << "surface" << "surface" << true;
+    QTest::newRow("release elsewhere on the surface") << "surface" << "other surface" << true;
+    QTest::newRow("press alone") << "surface" << "" << false;
+    QTest::newRow("released on a label") << "surface" << "Label2" << false;
+    QTest::newRow("released off the window") << "surface" << "outside" << false;
+    QTest::newRow("pressed on the picture, released on the surface")
+        << "Image1" << "surface" << false;
+    QTest::newRow("on the border") << "border" << "border" << false;
+}
+
+void SplashTest::pressAndRelease() {
+    QFETCH(QString, press);
+    QFETCH(QString, release);
+    QFETCH(bool, closes);
+    bool closedAfterPress = false;
+    bool closed = false;
+    ModalDriver<frmSplash> driver([&](frmSplash* splash) {
+        const int w = splash->width();
+        const int h = splash->height();
+        const auto at = [splash, w, h](const QString& where) {
+            if (where == QLatin1String("surface")) return QPoint(w - 8, h - 8);
+            if (where == QLatin1String("other surface")) return QPoint(w / 2, h - 20);
+            if (where == QLatin1String("outside")) return QPoint(w + 30, h / 2);
+            if (where == QLatin1String("border")) return QPoint(0, h / 2);
+            return splash->findChild<QWidget*>(where)->geometry().center();
+        };
+        QTest::mousePress(splash->windowHandle(), Qt::LeftButton, {}, at(press));
+        QCoreApplication::processEvents();
+        closedAfterPress = !splash->isVisible();
+        if (!release.isEmpty()) {
+            QTest::mouseRelease(splash->windowHandle(), Qt::LeftButton, {}, at(release));
+            QCoreApplication::processEvents();
+        }
+        closed = !splash->isVisible();
+        if (!closed) QTest::keyClick(splash, Qt::Key_X);
+    });
+    (*main_)->help[2]->trigger();
+    QVERIFY(driver.ran());
+    QVERIFY(!driver.leftOpen());
+    QVERIFY(!closedAfterPress);
+    QCOMPARE(closed, closes);
+}
+
+// The window system's frame would bring a title bar; the window draws its own thin border
+// around a client area of 7185 x 5370 twips.
+void SplashTest::thinBorderNoTitleBar() {
+    QSize size;
+    QRect client;
+    Qt::WindowFlags flags;
+    QImage image;
+    ModalDriver<frmSplash> driver([&](frmSplash* splash) {
+        size = splash->size();
+        flags = splash->windowFlags();
+        image = splash->grab().toImage();
+        QTest::keyClick(splash, Qt::Key_X);
+    });
+    (*main_)->help[2]->trigger();
+    QVERIFY(driver.ran());
+    QVERIFY(flags & Qt::FramelessWindowHint);
+    const int border = (size.width() - 479) / 2;
+    QVERIFY2(border >= 1 && border <= 3, qPrintable(QString::number(border)));
+    QCOMPARE(size, QSize(479 + 2 * border, 358 + 2 * border));
+    // The outermost ring is drawn in one dark colour all round.
+    const QRgb edge = image.pixel(0, 0);
+    QVERIFY(qGray(edge) < 128);
+    for (const QPoint p : {QPoint(size.width() - 1, 0), QPoint(0, size.height() - 1),
+                           QPoint(size.width() / 2, size.height() - 1),
+                           QPoint(size.width() - 1, size.height() / 2)}) {
+        QCOMPARE(image.pixel(p), edge);
+    }
 }
 
 QTEST_MAIN(SplashTest)
