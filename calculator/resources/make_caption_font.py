@@ -7,6 +7,7 @@ the captions come out pixel for pixel as from the whole font.
 
     make_caption_font.py <uming.ttc> <output.ttf> <family name> <source files...>
 """
+import logging
 import re
 import sys
 
@@ -53,6 +54,7 @@ def main():
         sys.exit(f"{collection}: no face {FACE!r}")
     font = faces[0]
 
+    logging.getLogger("fontTools.subset").setLevel(logging.ERROR)
     options = subset.Options()
     options.drop_tables = [t for t in options.drop_tables if t not in ("EBDT", "EBLC", "EBSC")]
     options.drop_tables += ["BDF ", "FFTM"]
@@ -64,9 +66,16 @@ def main():
     subsetter.populate(unicodes=[ord(c) for c in characters(sources)])
     subsetter.subset(font)
 
+    # The licence asks every modified file to say how and when it was changed.
+    notice = (
+        f" Modified at each build of Tessel by make_caption_font.py: reduced to the characters"
+        f" the program shows and renamed {family}."
+    )
     names = font["name"]
     for record in list(names.names):
-        if record.nameID in (1, 4, 16, 18, 21):
+        if record.nameID == 0:
+            record.string = record.toUnicode() + notice
+        elif record.nameID in (1, 4, 16, 18, 21):
             record.string = family
         elif record.nameID == 3:
             record.string = f"{family}: subset of {FACE}"
