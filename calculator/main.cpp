@@ -7,6 +7,7 @@
 int main(int argc, char* argv[]) {
     platform::InitializeToolkit();
     QApplication application(argc, argv);
+    platform::RegisterCaptionFont();
     // Fixed, not taken from argv[0]: the user's settings folder must not depend on whether the
     // program was started through its link.
     QApplication::setApplicationName(QStringLiteral("Tessel"));

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev googletest
-       libbenchmark-dev libmuparser-dev fonts-arphic-uming fp-utils)
+       libbenchmark-dev libmuparser-dev fonts-arphic-uming python3-fonttools fp-utils)
 test=(xvfb xauth openbox xdotool xclip x11-utils clang libclang-rt-14-dev llvm binutils valgrind
       desktop-file-utils appstream dpkg-dev file ninja-build e2fsprogs imagemagick
       dbus-daemon at-spi2-core python3-pyatspi)

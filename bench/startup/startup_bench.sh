@@ -20,6 +20,8 @@ if [ $# -lt 1 ]; then
 fi
 tessel_bin=$(readlink -f "$1")
 orrin_lib=$(readlink -f "${2:-$(dirname "$tessel_bin")/libOrrin.so}")
+# The yardstick, built beside Tessel from bare_window.cpp (target tessel_bare_window).
+bare_bin=$(dirname "$tessel_bin")/tessel_bare_window
 
 for tool in Xvfb openbox xdotool xclip xprop xev stdbuf; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (xvfb openbox xdotool xclip x11-utils)" >&2; exit 2; }
@@ -33,6 +35,7 @@ app=$scratch/app
 mkdir -p "$app"
 cp "$tessel_bin" "$app/Tessel"
 cp "$orrin_lib" "$app/libOrrin.so"
+[ -x "$bare_bin" ] && cp "$bare_bin" "$app/bare_window"
 probe_group=tessel_bench_$$
 
 started=()
@@ -161,6 +164,12 @@ measure() {
 
 programs=(Tessel)
 declare -A command_of=([Tessel]="./Tessel")
+if [ -x "$app/bare_window" ]; then
+  programs+=(bare)
+  command_of[bare]=./bare_window
+else
+  echo "# $bare_bin is missing: no bare window to compare with (build target tessel_bare_window)"
+fi
 for other in speedcrunch galculator; do
   if command -v "$other" >/dev/null; then
     programs+=("$other")
@@ -196,6 +205,14 @@ for program in "${programs[@]}"; do
   printf '%-12s %16s %12s %10s %-17s %10s\n' "$program" "${start_ms[$program]}" \
     "$(cut -d' ' -f1 "$file" | minmax)" "${rss_mib[$program]}" "$parts" "$ratio"
 done
+
+if [ -s "$scratch/start.bare" ] && [ -s "$scratch/start.Tessel" ]; then
+  # Each start's own pair, in turn: Tessel's run i against the bare window's run i.
+  paste -d' ' "$scratch/start.Tessel" "$scratch/start.bare" | awk '{ print $1 / $6 }' >"$scratch/ratio"
+  paste -d' ' "$scratch/start.Tessel" "$scratch/start.bare" | awk '{ print $2 - $7 }' >"$scratch/above"
+  printf '\nTessel against the bare window: start %.2fx (median of the pairs, %s), resident +%s MiB (median of the pairs)\n' \
+    "$(median <"$scratch/ratio")" "$(minmax <"$scratch/ratio")" "$(median <"$scratch/above" | mib)"
+fi
 
 # --- key to result for "=" on 12+3*4
 

@@ -2,8 +2,15 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace platform {
+
+namespace {
+// Set while a key renders its parent: that paint is the key's own doing and changes nothing
+// beneath the other keys of the same parent.
+bool g_renderingBackground = false;
+}  // namespace
 
 KeyButton::KeyButton(KeyGroup* group, int16_t index, const QString& caption, QWidget* parent)
     : QPushButton(caption, parent), group_(group), index_(index) {
@@ -11,6 +18,12 @@ KeyButton::KeyButton(KeyGroup* group, int16_t index, const QString& caption, QWi
     // The window keeps the keyboard: typed characters reach the keys through the key map.
     setFocusPolicy(Qt::NoFocus);
     setAutoDefault(false);
+    // The key paints every pixel of its rectangle, the parent's look beneath it included, so
+    // the widgets beneath need not paint first. The background fill itself is skipped; it is
+    // the setting by which the repaint manager counts the key as opaque.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(true);
+    if (parent != nullptr) parent->installEventFilter(this);
 }
 
 void KeyButton::mousePressEvent(QMouseEvent* event) {
@@ -27,6 +40,42 @@ void KeyButton::mouseReleaseEvent(QMouseEvent* event) {
 void KeyButton::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 void KeyButton::keyPressEvent(QKeyEvent* event) { event->ignore(); }
 void KeyButton::keyReleaseEvent(QKeyEvent* event) { event->ignore(); }
+
+void KeyButton::paintEvent(QPaintEvent* event) {
+    if (background_.isNull() || background_.deviceIndependentSize().toSize() != size() ||
+        background_.devicePixelRatio() != devicePixelRatioF()) {
+        RenderBackground();
+    }
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, background_);
+    }
+    QPushButton::paintEvent(event);
+}
+
+// The parent alone, without its children, where the key stands.
+void KeyButton::RenderBackground() {
+    const qreal ratio = devicePixelRatioF();
+    background_ = QPixmap(size() * ratio);
+    background_.setDevicePixelRatio(ratio);
+    QWidget* under = parentWidget();
+    if (under == nullptr) {
+        background_.fill(palette().window().color());
+        return;
+    }
+    g_renderingBackground = true;
+    under->render(&background_, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+    g_renderingBackground = false;
+}
+
+// Whenever the parent paints, something beneath the key may have changed: a moved key, a new
+// palette, style or caption. The key, painted right after its parent, renders it again.
+bool KeyButton::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Paint && !g_renderingBackground) {
+        background_ = QPixmap();
+    }
+    return QPushButton::eventFilter(watched, event);
+}
 
 KeyButton* KeyGroup::add(int16_t index, const QString& caption, QWidget* parent) {
     if (index >= keys_.size()) keys_.resize(index + 1, nullptr);

@@ -5,6 +5,7 @@
 #define TESSEL_PLATFORM_KEY_GROUP_H
 
 #include <QObject>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVector>
 #include <cstdint>
@@ -27,10 +28,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void RenderBackground();
+
     KeyGroup* group_;
     int16_t index_;
+    // What the parent shows beneath the key; drawn by the key itself, so that a flash repaints
+    // the key alone and not every widget beneath it.
+    QPixmap background_;
 };
 
 class KeyGroup : public QObject {

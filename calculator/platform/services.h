@@ -13,6 +13,14 @@ namespace platform {
 // Before any widget exists: fonts the layouts name but the system may lack.
 void InitializeToolkit();
 
+// The embedded font that holds every character of the captions, at this path in the resources.
+inline constexpr char kCaptionFontResource[] = ":/resources/caption_font.ttf";
+// Once the application exists, before any window: registers the caption font and puts it after
+// the default face, so that Chinese text never needs the system's large CJK font file. Returns
+// the font's family, or an empty text when it could not be registered (the system's fonts then
+// serve as before).
+QString RegisterCaptionFont();
+
 // Lets every waiting event run, from inside a handler.
 void DoEvents();
 // Blocks the calling (user-interface) thread.
