@@ -102,11 +102,12 @@ std::uint64_t LoadEight(const char* p, const char* text, const char* end) {
     return word;
 }
 
-// How many bytes of `word`, from the lowest, are digits: 0 to 8.
+// How many bytes of `word`, from the lowest, are digits: 0 to 8. A byte below "0" borrows and
+// one above "9" carries into its top bit; a borrow or carry can only come from a lower byte that
+// is not a digit, so the lowest flagged byte is the first that is not a digit.
 int LeadingDigits(std::uint64_t word) {
-    const std::uint64_t high = word & EveryByte(0xF0);
-    const std::uint64_t low = word & EveryByte(0x0F);
-    const std::uint64_t other = (high ^ EveryByte(0x30)) | ((low + EveryByte(0x06)) & EveryByte(0xF0));
+    const std::uint64_t less = word - EveryByte('0');
+    const std::uint64_t other = (less | (less + EveryByte(0x80 - 10))) & EveryByte(0x80);
     return other == 0 ? 8 : __builtin_ctzll(other) / 8;
 }
 
@@ -125,29 +126,32 @@ constexpr std::uint64_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000
 // Nineteen digits always fit an unsigned 64-bit integer.
 constexpr int kDigitsInInteger = 19;
 
+struct Run {
+    double value;
+    const char* after;  // the first byte past the run
+};
+
 // A run too long for an integer: the correctly rounded double, and infinity past the largest.
 #if defined(__GNUC__)
 __attribute__((noinline, cold))
 #endif
-double ReadLongRun(const char* start, const char** after) {
+Run ReadLongRun(const char* start) {
     const char* end = start;
     while (static_cast<unsigned char>(*end - '0') <= 9) ++end;
-    *after = end;
     double parsed = 0.0;
     const std::from_chars_result read = std::from_chars(start, end, parsed, std::chars_format::fixed);
-    if (read.ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
-    return parsed;
+    if (read.ec == std::errc::result_out_of_range) parsed = std::numeric_limits<double>::infinity();
+    return {parsed, end};
 }
 
-// The run of digits at `start`: its value, and in `after` the first byte past it. Every run reads
-// as the correctly rounded double of its decimal value: exactly up to 2^53, and a run too long
-// for any double reads as infinity.
-inline double ReadRun(const char* start, const char* text, const char* end, const char** after) {
+// The run of digits at `start`. Every run reads as the correctly rounded double of its decimal
+// value: exactly up to 2^53, and a run too long for any double reads as infinity.
+inline Run ReadRun(const char* start, const char* text, const char* end) {
     std::uint64_t word = LoadEight(start, text, end);
     int count = LeadingDigits(word);
     if (count < 8) {
-        *after = start + count;
-        return static_cast<double>(static_cast<std::int64_t>(DigitsValue(word, count)));
+        return {static_cast<double>(static_cast<std::int64_t>(DigitsValue(word, count))),
+                start + count};
     }
     std::uint64_t value = DigitsValue(word, 8);
     int digits = 8;
@@ -155,13 +159,12 @@ inline double ReadRun(const char* start, const char* text, const char* end, cons
         word = LoadEight(start + digits, text, end);
         count = LeadingDigits(word);
         if (count == 0) break;
-        if (digits + count > kDigitsInInteger) return ReadLongRun(start, after);
+        if (digits + count > kDigitsInInteger) return ReadLongRun(start);
         value = value * kPowersOfTen[count] + DigitsValue(word, count);
         digits += count;
         if (count < 8) break;
     }
-    *after = start + digits;
-    return static_cast<double>(value);
+    return {static_cast<double>(value), start + digits};
 }
 
 }  // namespace
@@ -172,10 +175,9 @@ int OperatorIndex(char symbol) {
 }
 
 double ReadNumber(const char* start) {
-    const char* after = start;
-    const double value = ReadRun(start, start, start + std::strlen(start), &after);
-    g_cursor = after - 1;
-    return value;
+    const Run run = ReadRun(start, start, start + std::strlen(start));
+    g_cursor = run.after - 1;
+    return run.value;
 }
 
 // The scan's routines are small and called once per byte or token: let them be inlined here.
@@ -187,20 +189,19 @@ void EvaluateExpression(const char* text) {
     int32_t status = g_status;
 
     // The stacks as the scan keeps them: each top pointer rests on the floor slot while empty.
-    OperandNode* operandFloor = g_operandFloor;
-    OperandNode* operandLimit = g_operandLimit;
-    OperandNode* operand = g_operandTop != nullptr ? g_operandTop : operandFloor;
+    // The limits stay in memory: they are compared with, not worked on, and they change only
+    // when a stack grows.
+    OperandNode* operand = g_operandTop != nullptr ? g_operandTop : g_operandFloor;
+    // The top operand's value lives here, and reaches its slot only when another is pushed
+    // above it or the scan ends, so a chain of operators waits on no store.
+    double topValue = g_operandTop != nullptr ? g_operandTop->value : 0.0;
     OperatorNode* op = g_operatorTop != nullptr ? g_operatorTop : g_operatorFloor;
-    OperatorNode* opLimit = g_operatorLimit;
 
     const char* p = text;
     bool refused = false;
 
     // The bottom "#".
-    if (op == opLimit) {
-        op = GrowOperators(op);
-        opLimit = g_operatorLimit;
-    }
+    if (op == g_operatorLimit) op = GrowOperators(op);
     char top = '#';
     if (op == nullptr) {
         op = g_operatorTop != nullptr ? g_operatorTop : g_operatorFloor;
@@ -211,32 +212,41 @@ void EvaluateExpression(const char* text) {
 
     unsigned previous = kCodeOther;  // the first byte has no predecessor
     while (status == STATUS_RUNNING) {
-        const unsigned code = kByteCode.of[static_cast<unsigned char>(*p)];
+        unsigned code = kByteCode.of[static_cast<unsigned char>(*p)];
         if (kVerdict.of[previous * kCodeCount + code] != kPass) {
             refused = true;
             break;
         }
         previous = code;
         if (code == kCodeDigit) {
-            const double value = ReadRun(p, text, end, &p);
-            if (operand == operandLimit) {
+            const Run run = ReadRun(p, text, end);
+            p = run.after;
+            if (operand == g_operandLimit) {
                 OperandNode* moved = GrowOperands(operand);
                 if (moved == nullptr) {
                     status = STATUS_OUT_OF_MEMORY;
                     break;
                 }
                 operand = moved;
-                operandFloor = g_operandFloor;
-                operandLimit = g_operandLimit;
             }
-            (++operand)->value = value;
-            continue;
-        }
-        if (code == kCodeOther) {
+            operand->value = topValue;  // the floor slot takes it when the stack is empty
+            ++operand;
+            topValue = run.value;
+            // A run is nearly always followed by an operator character: take it here, so that
+            // this test and the one above learn separate habits.
+            code = kByteCode.of[static_cast<unsigned char>(*p)];
+            if (code - kCodePlus > kCodeHash - kCodePlus) continue;
+            if (kVerdict.of[kCodeDigit * kCodeCount + code] != kPass) {
+                refused = true;
+                break;
+            }
+            previous = code;
+        } else if (code == kCodeOther) {
             ++p;
             continue;
+        } else if (code == kCodeEnd) {
+            break;
         }
-        if (code == kCodeEnd) break;
 
         // HandleOperator: the incoming symbol against the stacked ones until it is placed.
         const char symbol = *p++;
@@ -244,14 +254,13 @@ void EvaluateExpression(const char* text) {
         for (;;) {
             const unsigned step = steps[Column(top)];
             if (step == kPush) {
-                if (op == opLimit) {
+                if (op == g_operatorLimit) {
                     OperatorNode* moved = GrowOperators(op);
                     if (moved == nullptr) {
                         status = STATUS_OUT_OF_MEMORY;
                         break;
                     }
                     op = moved;
-                    opLimit = g_operatorLimit;
                 }
                 (++op)->symbol = symbol;
                 top = symbol;
@@ -260,22 +269,26 @@ void EvaluateExpression(const char* text) {
             if (step == kApply) {
                 // ApplyOperator: only "+", "-", "*" and "/" get here, since the bottom "#" and
                 // any ")" are never popped.
-                if (operand - operandFloor < 2) {
+                if (operand - g_operandFloor < 2) {
                     status = STATUS_OPERAND_MISMATCH;
                     break;
                 }
-                const double right = operand->value;
+                const double right = topValue;
                 const double left = (operand - 1)->value;
-                const unsigned operation = kSteps.operation[Column(top)];
-                const bool zero = right == 0.0;  // true for -0.0 too
-                if (operation == 3 && zero) {
-                    status = STATUS_DIV_ZERO;
-                    break;
+                double value;
+                switch (top) {
+                    case '+': value = left + right; break;
+                    case '-': value = left - right; break;
+                    case '*': value = left * right; break;
+                    default:
+                        if (right == 0.0) {  // true for -0.0 too
+                            status = STATUS_DIV_ZERO;
+                            goto stopped;
+                        }
+                        value = left / right;
                 }
-                // Worked out side by side and picked, so the operator costs no branch.
-                const double values[4] = {left + right, left - right, left * right,
-                                          left / (zero ? 1.0 : right)};
-                (--operand)->value = values[operation];
+                --operand;
+                topValue = value;
                 top = (--op)->symbol;
                 continue;
             }
@@ -289,13 +302,15 @@ void EvaluateExpression(const char* text) {
         }
     }
 
+stopped:
     // The pairs the scan did not reach: a refusal among them decides the call as well.
     if (!refused && *p != '\0') {
         const char* stop = nullptr;
         refused = CheckFrom(p == text ? p : p - 1, &stop);
     }
 
-    g_operandTop = operand == operandFloor ? nullptr : operand;
+    if (operand != g_operandFloor) operand->value = topValue;
+    g_operandTop = operand == g_operandFloor ? nullptr : operand;
     g_operatorTop = op == g_operatorFloor ? nullptr : op;
     if (refused) {
         g_status = STATUS_OPERAND_MISMATCH;
@@ -309,7 +324,7 @@ void EvaluateExpression(const char* text) {
         } else {
             g_result = operand->value;
             --operand;
-            g_operandTop = operand == operandFloor ? nullptr : operand;
+            g_operandTop = operand == g_operandFloor ? nullptr : operand;
         }
     }
     g_status = status;
