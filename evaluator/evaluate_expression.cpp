@@ -149,7 +149,9 @@ Run ReadLongRun(const char* start) {
 inline Run ReadRun(const char* start, const char* text, const char* end) {
     std::uint64_t word = LoadEight(start, text, end);
     int count = LeadingDigits(word);
-    if (count < 8) {
+    // Runs of one to eight digits take one path, so their varied lengths cost no branch; the
+    // byte after an eight-digit run is at most the NUL, so it may be read.
+    if (count < 8 || static_cast<unsigned char>(start[8] - '0') > 9) {
         return {static_cast<double>(static_cast<std::int64_t>(DigitsValue(word, count))),
                 start + count};
     }
@@ -276,16 +278,17 @@ void EvaluateExpression(const char* text) {
                 const double right = topValue;
                 const double left = (operand - 1)->value;
                 double value;
-                switch (top) {
-                    case '+': value = left + right; break;
-                    case '-': value = left - right; break;
-                    case '*': value = left * right; break;
-                    default:
-                        if (right == 0.0) {  // true for -0.0 too
-                            status = STATUS_DIV_ZERO;
-                            goto stopped;
-                        }
-                        value = left / right;
+                if (top == '/') {
+                    if (right == 0.0) {  // true for -0.0 too
+                        status = STATUS_DIV_ZERO;
+                        break;
+                    }
+                    value = left / right;
+                } else {
+                    // Picked rather than branched to: left - right is exactly left + -right.
+                    const double sum = left + (top == '-' ? -right : right);
+                    const double product = left * right;
+                    value = top == '*' ? product : sum;
                 }
                 --operand;
                 topValue = value;
@@ -302,7 +305,6 @@ void EvaluateExpression(const char* text) {
         }
     }
 
-stopped:
     // The pairs the scan did not reach: a refusal among them decides the call as well.
     if (!refused && *p != '\0') {
         const char* stop = nullptr;
