@@ -83,23 +83,46 @@ static_assert(kCodeMinus == kCodePlus + 1 && kCodeTimes == kCodePlus + 2 &&
 
 constexpr std::uint64_t EveryByte(unsigned char b) { return 0x0101010101010101u * b; }
 
-// Up to eight bytes from `p` on, the first in the lowest byte, never reading past the NUL at
-// `end`; bytes past the NUL read as zero. `text` is where the readable bytes begin.
-std::uint64_t LoadEight(const char* p, const char* text, const char* end) {
-    std::uint64_t word = 0;
-    const std::ptrdiff_t left = end - p;  // bytes before the NUL
-    if (left >= 7) {
-        std::memcpy(&word, p, 8);
-    } else if (end - text >= 7) {
-        // The eight bytes that end with the NUL, shifted so that `p` comes first.
-        std::memcpy(&word, end - 7, 8);
-        word >>= 8 * (7 - left);
-    } else {
-        for (std::ptrdiff_t i = 0; i < left; ++i) {
-            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-        }
+constexpr std::size_t kWord = 8;
+
+// Where a digit run may be read a word at a time: up to the NUL, never past it. A text shorter
+// than a word is gathered into one word once, with two loads that may overlap.
+struct Bounds {
+    const char* text;
+    const char* end;          // the NUL
+    std::uintptr_t lastWhole;  // the last address from which eight bytes can be read, or 0
+    std::uint64_t shortText;   // a text shorter than a word, its first byte lowest
+};
+
+template <typename Unsigned>
+std::uint64_t Load(const char* p) {
+    Unsigned value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+Bounds BoundsOf(const char* text, std::size_t length) {
+    Bounds bounds{text, text + length, 0, 0};
+    const std::size_t bytes = length + 1;  // the NUL included
+    if (bytes > kWord) {
+        bounds.lastWhole = reinterpret_cast<std::uintptr_t>(bounds.end - (kWord - 1));
+    } else if (bytes >= 4) {
+        bounds.shortText = Load<std::uint32_t>(text) |
+                           Load<std::uint32_t>(text + bytes - 4) << (8 * (bytes - 4));
+    } else if (bytes >= 2) {
+        bounds.shortText = Load<std::uint16_t>(text) |
+                           Load<std::uint16_t>(text + bytes - 2) << (8 * (bytes - 2));
     }
-    return word;
+    return bounds;
+}
+
+// Eight bytes from `p` on, the first in the lowest byte; bytes past the NUL read as zero.
+std::uint64_t LoadEight(const char* p, const Bounds& bounds) {
+    if (reinterpret_cast<std::uintptr_t>(p) <= bounds.lastWhole) return Load<std::uint64_t>(p);
+    if (bounds.lastWhole == 0) return bounds.shortText >> (8 * (p - bounds.text));
+    // The eight bytes that end with the NUL, shifted so that `p` comes first.
+    return Load<std::uint64_t>(bounds.end - (kWord - 1)) >>
+           (8 * ((kWord - 1) - static_cast<std::size_t>(bounds.end - p)));
 }
 
 // How many bytes of `word`, from the lowest, are digits: 0 to 8. A byte below "0" borrows and
@@ -146,8 +169,8 @@ Run ReadLongRun(const char* start) {
 
 // The run of digits at `start`. Every run reads as the correctly rounded double of its decimal
 // value: exactly up to 2^53, and a run too long for any double reads as infinity.
-inline Run ReadRun(const char* start, const char* text, const char* end) {
-    std::uint64_t word = LoadEight(start, text, end);
+inline Run ReadRun(const char* start, const Bounds& bounds) {
+    std::uint64_t word = LoadEight(start, bounds);
     int count = LeadingDigits(word);
     // Runs of one to eight digits take one path, so their varied lengths cost no branch; the
     // byte after an eight-digit run is at most the NUL, so it may be read.
@@ -158,7 +181,7 @@ inline Run ReadRun(const char* start, const char* text, const char* end) {
     std::uint64_t value = DigitsValue(word, 8);
     int digits = 8;
     for (;;) {
-        word = LoadEight(start + digits, text, end);
+        word = LoadEight(start + digits, bounds);
         count = LeadingDigits(word);
         if (count == 0) break;
         if (digits + count > kDigitsInInteger) return ReadLongRun(start);
@@ -177,17 +200,18 @@ int OperatorIndex(char symbol) {
 }
 
 double ReadNumber(const char* start) {
-    const Run run = ReadRun(start, start, start + std::strlen(start));
+    const Run run = ReadRun(start, BoundsOf(start, std::strlen(start)));
     g_cursor = run.after - 1;
     return run.value;
 }
+
+namespace {
 
 // The scan's routines are small and called once per byte or token: let them be inlined here.
 #if defined(__GNUC__)
 __attribute__((flatten))
 #endif
-void EvaluateExpression(const char* text) {
-    const char* const end = text + std::strlen(text);
+void Scan(const char* text, const Bounds& bounds) {
     int32_t status = g_status;
 
     // The stacks as the scan keeps them: each top pointer rests on the floor slot while empty.
@@ -221,7 +245,7 @@ void EvaluateExpression(const char* text) {
         }
         previous = code;
         if (code == kCodeDigit) {
-            const Run run = ReadRun(p, text, end);
+            const Run run = ReadRun(p, bounds);
             p = run.after;
             if (operand == g_operandLimit) {
                 OperandNode* moved = GrowOperands(operand);
@@ -331,3 +355,7 @@ void EvaluateExpression(const char* text) {
     }
     g_status = status;
 }
+
+}  // namespace
+
+void EvaluateExpression(const char* text) { Scan(text, BoundsOf(text, std::strlen(text))); }

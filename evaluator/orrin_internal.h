@@ -102,7 +102,8 @@ constexpr VerdictTable MakeVerdictTable() {
 
 inline constexpr VerdictTable kVerdict = MakeVerdictTable();
 
-void ResetStacks();
+// Frees a stack that grew past what is kept between calls.
+void ReleaseLargeStacks();
 // Gives the stacks' memory back to the heap, so the next push allocates afresh.
 void ReleaseNodePools();
 // Entries the stacks keep allocated between calls.
@@ -117,6 +118,17 @@ extern OperandNode* g_operandFloor;
 extern OperandNode* g_operandLimit;  // the last slot
 extern OperatorNode* g_operatorFloor;
 extern OperatorNode* g_operatorLimit;
+
+// Empties both stacks; called at the start of every call, so kept inline.
+inline void ResetStacks() {
+    g_operandTop = nullptr;
+    g_operatorTop = nullptr;
+    constexpr std::ptrdiff_t kKeptEntries = 4095;
+    if (g_operandLimit - g_operandFloor > kKeptEntries ||
+        g_operatorLimit - g_operatorFloor > kKeptEntries) {
+        ReleaseLargeStacks();
+    }
+}
 
 void CheckExpression();
 // The pre-check from `x` on, x counting as the first byte; true if a rule refuses the text.

@@ -21,7 +21,7 @@ OperatorNode* g_operatorLimit = nullptr;
 namespace {
 
 constexpr std::size_t kFirstEntries = 255;
-constexpr std::size_t kKeptEntries = 4095;
+constexpr std::size_t kKeptEntries = 4095;  // as in ResetStacks
 
 template <typename Node>
 std::size_t EntriesOf(const Node* floor, const Node* limit) {
@@ -59,9 +59,7 @@ OperatorNode* GrowOperators(OperatorNode* top) {
     return Grow(top, g_operatorFloor, g_operatorLimit);
 }
 
-void ResetStacks() {
-    g_operandTop = nullptr;
-    g_operatorTop = nullptr;
+void ReleaseLargeStacks() {
     if (EntriesOf(g_operandFloor, g_operandLimit) > kKeptEntries) {
         Release(g_operandFloor, g_operandLimit);
     }
