@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -16,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "differential_texts.h"
+#include "oracle_internal.h"
 #include "orrin/orrin.h"
 
 namespace {
@@ -206,6 +209,29 @@ void CheckValues(const std::vector<TextSet>& sets) {
     }
 }
 
+// Exits unless the library agrees with its oracle, its version before the rewrite for speed, on
+// every text of the differential generator: the same status and the same bits written.
+// ORRIN_BENCH_DIFFERENTIAL sets how many texts; 0 skips the check.
+void CheckAgainstOracle() {
+    const char* setting = std::getenv("ORRIN_BENCH_DIFFERENTIAL");
+    const std::uint64_t count = setting != nullptr ? std::strtoull(setting, nullptr, 10) : 4000000;
+    DifferentialTexts texts(0x0BE7C4);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::string text = texts.Next();
+        double expected = -1.5;
+        double value = -1.5;
+        const int32_t expectedStatus = orrin_oracle::Orrin(text.c_str(), &expected);
+        const int32_t status = g_orrin(text.c_str(), &value);
+        if (status != expectedStatus || std::memcmp(&value, &expected, sizeof value) != 0) {
+            std::fprintf(stderr, "Orrin gives %d, %.17g for \"%.200s\"; its oracle %d, %.17g\n",
+                         status, value, text.c_str(), expectedStatus, expected);
+            std::exit(1);
+        }
+    }
+    std::fprintf(stderr, "Orrin agrees with its oracle on %llu texts\n",
+                 static_cast<unsigned long long>(count));
+}
+
 std::int64_t TotalBytes(const std::vector<std::string>& texts) {
     std::int64_t bytes = 0;
     for (const std::string& t : texts) bytes += static_cast<std::int64_t>(t.size());
@@ -349,6 +375,7 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<TextSet> sets = MakeTextSets();
+    CheckAgainstOracle();
     CheckValues(sets);
     for (const TextSet& set : sets) {
         benchmark::RegisterBenchmark((set.group + "/orrin").c_str(), TimeOrrin, &set);
