@@ -309,10 +309,12 @@ void Scan(const char* text, const Bounds& bounds) {
                     }
                     value = left / right;
                 } else {
-                    // Picked rather than branched to: left - right is exactly left + -right.
-                    const double sum = left + (top == '-' ? -right : right);
+                    // All three worked out and one picked, which the compiler may do without
+                    // a branch. (left + -right would flip the sign of a NaN on the right.)
+                    const double sum = left + right;
+                    const double difference = left - right;
                     const double product = left * right;
-                    value = top == '*' ? product : sum;
+                    value = top == '*' ? product : top == '-' ? difference : sum;
                 }
                 --operand;
                 topValue = value;

@@ -75,6 +75,14 @@ TEST(Differential, LongDeepAndWordEdgeTexts) {
         std::string(5000, '1') + "#",
     };
     for (const std::string& text : texts) ExpectSame(text);
+    // Infinities and the NaNs they make: the sign of each NaN must come through as well.
+    const std::string huge(400, '9');
+    for (const std::string& text :
+         {huge + "-" + huge + "#", "0-(" + huge + "-" + huge + ")#", "1*(" + huge + "-" + huge + ")#",
+          "0*" + huge + "-1#", "1-0*" + huge + "#", "(" + huge + "-" + huge + ")/7#",
+          "7-(0*" + huge + ")*2#", huge + "/" + huge + "#", "1/(" + huge + "*0)#"}) {
+        ExpectSame(text);
+    }
     std::string chain;
     for (int i = 0; i < 20000; ++i) chain += std::to_string(i % 997) + "+-*/"[i % 4];
     ExpectSame(chain + "1#");
