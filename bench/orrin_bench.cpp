@@ -1,5 +1,5 @@
 // One-shot evaluation through the export, next to muparser on the same texts and a plain pass
-// over the same bytes. Every evaluator's values are checked against a reference before timing.
+// to the NUL over the same bytes. Every evaluator's values are checked against a reference before timing.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <muParser.h>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -16,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "differential_texts.h"
+#include "oracle_internal.h"
 #include "orrin/orrin.h"
 
 namespace {
@@ -74,34 +77,43 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Texts of 8-digit operands with all four operators. Divisors are plain operands, so never zero,
-// and a group is scaled by a ratio near 1, so values stay far from overflow at any depth.
+// Texts like the calculator's, of operands from one to eight digits, all four operators and
+// groups nested to a varied depth. Divisors are plain operands, never zero, so no value is
+// amplified by a cancelling divisor and a tolerance relative to the terms holds everywhere.
 class Generator {
 public:
     explicit Generator(std::uint32_t seed) : random_(seed) {}
 
-    // Blocks of groups nested `depth` deep, joined by "+" and "-", until `bytes` are reached.
+    // Terms joined by "+" and "-" until `bytes` are reached; groups nest up to `depth` deep.
     std::string Expression(std::size_t bytes, int depth) {
-        std::string text = Block(depth);
-        while (text.size() < bytes) text += Sign() + Block(depth);
+        std::string text = Term(depth);
+        while (text.size() < bytes) text += Sign() + Term(depth);
         return text;
     }
 
 private:
-    std::string Operand() { return std::to_string(Between(10000000, 99999999)); }
-    std::string Sign() { return Between(0, 2) == 0 ? "-" : "+"; }
-    std::string Term() {
-        switch (Between(0, 2)) {
-            case 0: return Operand() + "*" + Operand() + "/" + Operand();
-            case 1: return Operand() + "/" + Operand() + "*" + Operand();
-            default: return Operand();
-        }
+    std::string Operand(bool divisor) {
+        const std::uint32_t digits = Between(1, 8);
+        std::string run(1, static_cast<char>('0' + Between(divisor ? 1 : 0, 9)));
+        for (std::uint32_t i = 1; i < digits; ++i) run += static_cast<char>('0' + Between(0, 9));
+        return run;
     }
-    std::string Block(int depth) {
-        if (depth == 0) return Term();
-        const std::uint32_t scale = Between(10000000, 99999999);
-        return Term() + Sign() + "(" + Block(depth - 1) + ")*" + std::to_string(scale) + "/" +
-               std::to_string(scale + Between(0, 1000)) + Sign() + Term();
+    std::string Sign() { return Between(0, 1) == 0 ? "-" : "+"; }
+    std::string Factor(int depth) {
+        if (depth > 0 && Between(0, 3) == 0) {
+            std::string group = "(" + Term(depth - 1);
+            for (std::uint32_t n = Between(1, 3); n != 0; --n) group += Sign() + Term(depth - 1);
+            return group + ")";
+        }
+        return Operand(false);
+    }
+    std::string Term(int depth) {
+        switch (Between(0, 4)) {
+            case 0: return Factor(depth) + "*" + Factor(depth);
+            case 1: return Factor(depth) + "/" + Operand(true);
+            case 2: return Factor(depth) + "*" + Factor(depth) + "/" + Operand(true);
+            default: return Factor(depth);
+        }
     }
     std::uint32_t Between(std::uint32_t low, std::uint32_t high) {
         return std::uniform_int_distribution<std::uint32_t>(low, high)(random_);
@@ -116,20 +128,34 @@ TextSet MakeSet(std::string group, std::vector<std::string> expressions) {
     return set;
 }
 
+// `count` distinct texts of about `bytes` bytes each.
+std::vector<std::string> Distinct(Generator& generator, std::size_t count, std::size_t bytes,
+                                  int depth) {
+    std::set<std::string> seen;
+    std::vector<std::string> texts;
+    while (texts.size() < count) {
+        std::string text = generator.Expression(bytes, depth);
+        if (seen.insert(text).second) texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+constexpr std::size_t kDeepNesting = 1000000;
+constexpr std::size_t kFreshCount = 4096;
+
 std::vector<TextSet> MakeTextSets() {
     std::vector<TextSet> sets;
     sets.push_back(MakeSet("typical", {"1+2", "12*34", "7/2", "99999999/7", "100-25*3",
                                        "(12+34)*56", "1+2*3-4/5", "12345678*87654321",
                                        "(1+2)*(3+4)/5", "25*4-(12/3+8)", "81/9/3+7*6",
-                                       "1000000-999999*2"}));
-    Generator generator(20240501);
-    std::vector<std::string> medium;
-    for (int i = 0; i < 16; ++i) medium.push_back(generator.Expression(150, 3));  // about 200 bytes
-    sets.push_back(MakeSet("medium", std::move(medium)));
-    std::string text16k = generator.Expression(16 * 1024, 50);
-    while (text16k.size() > kMuparserLimit) text16k = generator.Expression(16 * 1024, 50);
-    sets.push_back(MakeSet("16KB", {std::move(text16k)}));
-    sets.push_back(MakeSet("1MB", {generator.Expression(1 << 20, 50)}));
+                                       "1000000-999999*2", "0-7", "123456+654321",
+                                       "2*(3+4)-5/(1+1)", "((2+3)*(4-1))/5"}));
+    Generator generator(20261224);
+    sets.push_back(MakeSet("fresh20", Distinct(generator, kFreshCount, 4, 1)));
+    sets.push_back(MakeSet("fresh300", Distinct(generator, kFreshCount, 235, 3)));
+    sets.push_back(MakeSet("1MB", Distinct(generator, 2, 1 << 20, 6)));
+    sets.push_back(MakeSet("deep", {std::string(kDeepNesting, '(') + "1" +
+                                    std::string(kDeepNesting, ')')}));
     return sets;
 }
 
@@ -145,6 +171,15 @@ void CheckValues(const std::vector<TextSet>& sets) {
     for (const TextSet& set : sets) {
         for (std::size_t i = 0; i < set.expressions.size(); ++i) {
             const std::string& e = set.expressions[i];
+            if (set.group == "deep") {  // too deep for the recursive reference
+                double value = 0.0;
+                const int32_t status = g_orrin(set.orrinTexts[i].c_str(), &value);
+                if (status != STATUS_OK || value != 1.0) {
+                    std::fprintf(stderr, "Orrin gives %d, %.17g for the deep text\n", status, value);
+                    std::exit(1);
+                }
+                continue;
+            }
             std::string allPlus = e;
             for (char& c : allPlus) c = c == '-' ? '+' : c;
             const long double reference = Reference(e).Evaluate();
@@ -172,6 +207,29 @@ void CheckValues(const std::vector<TextSet>& sets) {
             }
         }
     }
+}
+
+// Exits unless the library agrees with its oracle, its version before the rewrite for speed, on
+// every text of the differential generator: the same status and the same bits written.
+// ORRIN_BENCH_DIFFERENTIAL sets how many texts; 0 skips the check.
+void CheckAgainstOracle() {
+    const char* setting = std::getenv("ORRIN_BENCH_DIFFERENTIAL");
+    const std::uint64_t count = setting != nullptr ? std::strtoull(setting, nullptr, 10) : 4000000;
+    DifferentialTexts texts(0x0BE7C4);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::string text = texts.Next();
+        double expected = -1.5;
+        double value = -1.5;
+        const int32_t expectedStatus = orrin_oracle::Orrin(text.c_str(), &expected);
+        const int32_t status = g_orrin(text.c_str(), &value);
+        if (status != expectedStatus || std::memcmp(&value, &expected, sizeof value) != 0) {
+            std::fprintf(stderr, "Orrin gives %d, %.17g for \"%.200s\"; its oracle %d, %.17g\n",
+                         status, value, text.c_str(), expectedStatus, expected);
+            std::exit(1);
+        }
+    }
+    std::fprintf(stderr, "Orrin agrees with its oracle on %llu texts\n",
+                 static_cast<unsigned long long>(count));
 }
 
 std::int64_t TotalBytes(const std::vector<std::string>& texts) {
@@ -211,14 +269,23 @@ void TimeMuparser(benchmark::State& state, const TextSet* set) {
                             static_cast<std::int64_t>(texts.size()));
 }
 
+// The least any evaluator reading the text to its NUL has to spend: one load, one add and one
+// compare per byte. The empty asm makes each sum a value the next byte's step needs, so no
+// compiler can turn the loop into a vector one, whatever the optimisation level.
+unsigned SumToNul(const char* text) {
+    unsigned sum = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        sum += *p;
+        asm("" : "+r"(sum));
+    }
+    return sum;
+}
+
 void TimeFloor(benchmark::State& state, const TextSet* set) {
     const std::vector<std::string>& texts = set->orrinTexts;
     std::size_t next = 0;
     for (auto _ : state) {
-        const std::string& text = texts[next];
-        unsigned sum = 0;
-        for (const char c : text) sum += static_cast<unsigned char>(c);
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(SumToNul(texts[next].c_str()));
         benchmark::ClobberMemory();
         if (++next == texts.size()) next = 0;
     }
@@ -255,7 +322,7 @@ public:
     }
 
     void PrintSummary(const std::vector<TextSet>& sets) const {
-        std::printf("\n%-8s %8s %11s %12s %10s %11s %8s %12s %9s\n", "texts", "bytes", "Orrin ns",
+        std::printf("\n%-9s %9s %11s %12s %10s %11s %8s %12s %9s\n", "texts", "bytes", "Orrin ns",
                     "muparser ns", "floor ns", "Orrin MB/s", "ns/byte", "vs muparser", "vs floor");
         for (const TextSet& set : sets) {
             const Figures* orrin = Find(set.group, "orrin");
@@ -265,7 +332,7 @@ public:
             const double ns = orrin->nsPerExpression;
             const double bytes = static_cast<double>(TotalBytes(set.orrinTexts)) /
                                  static_cast<double>(set.orrinTexts.size());
-            std::printf("%-8s %8.0f %11.1f %12s %10s %11.0f %8.3f %12s %9s\n", set.group.c_str(),
+            std::printf("%-9s %9.0f %11.1f %12s %10s %11.0f %8.3f %12s %9s\n", set.group.c_str(),
                         bytes, ns, Format("%.1f", mu, mu ? mu->nsPerExpression : 0).c_str(),
                         Format("%.1f", floor, floor ? floor->nsPerExpression : 0).c_str(),
                         orrin->megabytesPerSecond, ns / bytes,
@@ -308,6 +375,7 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<TextSet> sets = MakeTextSets();
+    CheckAgainstOracle();
     CheckValues(sets);
     for (const TextSet& set : sets) {
         benchmark::RegisterBenchmark((set.group + "/orrin").c_str(), TimeOrrin, &set);

@@ -1,12 +1,23 @@
 // The operator-precedence evaluator: one forward pass over the text with an operand stack, an
 // operator stack and a 7x7 table of relations between an incoming operator and the stacked one.
+//
+// The pass checks the pairs of neighbouring bytes it meets for the pre-check's rules as it goes,
+// so a text is walked once; only where the scan stops early does the pre-check walk on alone,
+// since a refusal anywhere in the text decides the call. The tops of both stacks and the symbol
+// on top of the operator stack stay in registers, and a digit run is read eight bytes at a time.
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
 #include "orrin_internal.h"
+
+// Bytes are gathered into words with the first byte lowest.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the digit reader expects a little-endian machine"
+#endif
 
 // ">" push the incoming character; "<" apply the stacked operator first; "=" decided by
 // HandleOperator's own steps; "E" a ")" that was never opened meets the closing "#".
@@ -24,41 +35,19 @@ extern constexpr char PrecedenceTable[49] = {
 
 namespace {
 
-bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
-
-// Nineteen digits always fit an unsigned 64-bit integer.
-constexpr int kDigitsInInteger = 19;
-
 constexpr char kSymbols[] = "+-*/()#";  // in the order of OperatorIndex
 
-// What the scan does with each byte, and each operator character's table index.
-enum ScanClass : unsigned char { kSkip, kDigit, kSymbol };
-
-struct ByteTables {
-    unsigned char scanClass[256];
-    unsigned char index[256];
-};
-
-constexpr ByteTables MakeByteTables() {
-    ByteTables tables{};
-    for (unsigned char& index : tables.index) index = 6;  // as "#"; no other byte is ever looked up
-    for (unsigned char d = '0'; d <= '9'; ++d) tables.scanClass[d] = kDigit;
-    for (unsigned char i = 0; i < 7; ++i) {
-        const auto c = static_cast<unsigned char>(kSymbols[i]);
-        tables.scanClass[c] = kSymbol;
-        tables.index[c] = i;
-    }
-    return tables;
-}
-
-constexpr ByteTables kBytes = MakeByteTables();
+// The stacked symbols "#" to "/" lie within 13 byte values, so a symbol minus "#" is a column.
+constexpr int kColumns = '/' - '#' + 1;
+constexpr int Column(char symbol) { return symbol - '#'; }
 
 // Steps 2 to 8 of HandleOperator depend on nothing but the incoming character, the stacked
 // symbol and their relation, so the outcome for each pair is worked out once, in the steps' order.
 enum Step : unsigned char { kApply, kPush, kCloseGroup, kParenMismatch, kFinish };
 
 struct StepTable {
-    unsigned char of[49];
+    unsigned char of[7 * kColumns];
+    unsigned char operation[kColumns];  // "+" 0, "-" 1, "*" 2, "/" 3
 };
 
 constexpr StepTable MakeStepTable() {
@@ -78,126 +67,297 @@ constexpr StepTable MakeStepTable() {
             } else if (c == ')' && t == '(') {
                 step = kCloseGroup;
             }
-            table.of[row * 7 + column] = step;
+            table.of[row * kColumns + Column(t)] = step;
         }
     }
+    for (int i = 0; i < 4; ++i) table.operation[Column(kSymbols[i])] = static_cast<unsigned char>(i);
     return table;
 }
 
 constexpr StepTable kSteps = MakeStepTable();
 
-// Eight ASCII digits, the first in the lowest byte, to their value: pairs, then fours, then all.
-std::uint64_t EightDigits(const char* digits) {
-    std::uint64_t chunk = 0;
-    for (int i = 0; i < 8; ++i) {
-        chunk |= static_cast<std::uint64_t>(static_cast<unsigned char>(digits[i]) - '0') << (8 * i);
+static_assert(kCodeMinus == kCodePlus + 1 && kCodeTimes == kCodePlus + 2 &&
+                  kCodeDivide == kCodePlus + 3 && kCodeOpen == kCodePlus + 4 &&
+                  kCodeClose == kCodePlus + 5 && kCodeHash == kCodePlus + 6,
+              "a symbol's byte code minus kCodePlus is its OperatorIndex");
+
+constexpr std::uint64_t EveryByte(unsigned char b) { return 0x0101010101010101u * b; }
+
+constexpr std::size_t kWord = 8;
+
+// Where a digit run may be read a word at a time: up to the NUL, never past it. A text shorter
+// than a word is gathered into one word once, with two loads that may overlap.
+struct Bounds {
+    const char* text;
+    const char* end;          // the NUL
+    std::uintptr_t lastWhole;  // the last address from which eight bytes can be read, or 0
+    std::uint64_t shortText;   // a text shorter than a word, its first byte lowest
+};
+
+template <typename Unsigned>
+std::uint64_t Load(const char* p) {
+    Unsigned value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+Bounds BoundsOf(const char* text, std::size_t length) {
+    Bounds bounds{text, text + length, 0, 0};
+    const std::size_t bytes = length + 1;  // the NUL included
+    if (bytes > kWord) {
+        bounds.lastWhole = reinterpret_cast<std::uintptr_t>(bounds.end - (kWord - 1));
+    } else if (bytes >= 4) {
+        bounds.shortText = Load<std::uint32_t>(text) |
+                           Load<std::uint32_t>(text + bytes - 4) << (8 * (bytes - 4));
+    } else if (bytes >= 2) {
+        bounds.shortText = Load<std::uint16_t>(text) |
+                           Load<std::uint16_t>(text + bytes - 2) << (8 * (bytes - 2));
     }
+    return bounds;
+}
+
+// Eight bytes from `p` on, the first in the lowest byte; bytes past the NUL read as zero.
+std::uint64_t LoadEight(const char* p, const Bounds& bounds) {
+    if (reinterpret_cast<std::uintptr_t>(p) <= bounds.lastWhole) return Load<std::uint64_t>(p);
+    if (bounds.lastWhole == 0) return bounds.shortText >> (8 * (p - bounds.text));
+    // The eight bytes that end with the NUL, shifted so that `p` comes first.
+    return Load<std::uint64_t>(bounds.end - (kWord - 1)) >>
+           (8 * ((kWord - 1) - static_cast<std::size_t>(bounds.end - p)));
+}
+
+// How many bytes of `word`, from the lowest, are digits: 0 to 8. A byte below "0" borrows and
+// one above "9" carries into its top bit; a borrow or carry can only come from a lower byte that
+// is not a digit, so the lowest flagged byte is the first that is not a digit.
+int LeadingDigits(std::uint64_t word) {
+    const std::uint64_t less = word - EveryByte('0');
+    const std::uint64_t other = (less | (less + EveryByte(0x80 - 10))) & EveryByte(0x80);
+    return other == 0 ? 8 : __builtin_ctzll(other) / 8;
+}
+
+// The value of the first `count` (1 to 8) digits of `word`: the rest is shifted out, the digits
+// summed in pairs, then fours, then all eight.
+std::uint64_t DigitsValue(std::uint64_t word, int count) {
+    std::uint64_t chunk = (word - EveryByte('0')) << (8 * (8 - count));
     chunk = (chunk * 10 + (chunk >> 8)) & 0x00FF00FF00FF00FFu;
     chunk = (chunk * 100 + (chunk >> 16)) & 0x0000FFFF0000FFFFu;
     return (chunk * 10000 + (chunk >> 32)) & 0xFFFFFFFFu;
 }
 
-}  // namespace
+constexpr std::uint64_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                           100000000};
 
-int OperatorIndex(char symbol) { return kBytes.index[static_cast<unsigned char>(symbol)]; }
+// Nineteen digits always fit an unsigned 64-bit integer.
+constexpr int kDigitsInInteger = 19;
 
-// Every run reads as the correctly rounded double of its decimal value: exactly up to 2^53,
-// and a run too long for any double reads as infinity.
-double ReadNumber(const char* start) {
-    const char* end = start + 1;
-    while (IsDigit(*end)) ++end;
-    g_cursor = end - 1;
-    const std::ptrdiff_t length = end - start;
-    if (length == 8) return static_cast<double>(EightDigits(start));  // the longest typed operand
-    if (length <= kDigitsInInteger) {
-        std::uint64_t value = 0;
-        for (const char* digit = start; digit != end; ++digit) {
-            value = value * 10 + static_cast<std::uint64_t>(*digit - '0');
-        }
-        return static_cast<double>(value);
-    }
+struct Run {
+    double value;
+    const char* after;  // the first byte past the run
+};
+
+// A run too long for an integer: the correctly rounded double, and infinity past the largest.
+#if defined(__GNUC__)
+__attribute__((noinline, cold))
+#endif
+Run ReadLongRun(const char* start) {
+    const char* end = start;
+    while (static_cast<unsigned char>(*end - '0') <= 9) ++end;
     double parsed = 0.0;
     const std::from_chars_result read = std::from_chars(start, end, parsed, std::chars_format::fixed);
-    if (read.ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
-    return parsed;
+    if (read.ec == std::errc::result_out_of_range) parsed = std::numeric_limits<double>::infinity();
+    return {parsed, end};
 }
 
-double ApplyOperator(char symbol) {
-    if (g_operandTop == nullptr) {
-        g_status = STATUS_OPERAND_MISMATCH;
-        return 0.0;
+// The run of digits at `start`. Every run reads as the correctly rounded double of its decimal
+// value: exactly up to 2^53, and a run too long for any double reads as infinity.
+inline Run ReadRun(const char* start, const Bounds& bounds) {
+    std::uint64_t word = LoadEight(start, bounds);
+    int count = LeadingDigits(word);
+    // Runs of one to eight digits take one path, so their varied lengths cost no branch; the
+    // byte after an eight-digit run is at most the NUL, so it may be read.
+    if (count < 8 || static_cast<unsigned char>(start[8] - '0') > 9) {
+        return {static_cast<double>(static_cast<std::int64_t>(DigitsValue(word, count))),
+                start + count};
     }
-    const double right = PopOperand();
-    if (g_operandTop == nullptr) {
-        g_status = STATUS_OPERAND_MISMATCH;
-        return 0.0;
+    std::uint64_t value = DigitsValue(word, 8);
+    int digits = 8;
+    for (;;) {
+        word = LoadEight(start + digits, bounds);
+        count = LeadingDigits(word);
+        if (count == 0) break;
+        if (digits + count > kDigitsInInteger) return ReadLongRun(start);
+        value = value * kPowersOfTen[count] + DigitsValue(word, count);
+        digits += count;
+        if (count < 8) break;
     }
-    const double left = PopOperand();
-    switch (symbol) {
-        case '+': return left + right;
-        case '-': return left - right;
-        case '*': return left * right;
-        default:  // '/'
-            if (right == 0.0) {  // true for -0.0 too
-                g_status = STATUS_DIV_ZERO;
-                return 0.0;
-            }
-            return left / right;
-    }
+    return {static_cast<double>(value), start + digits};
 }
 
-void HandleOperator(char symbol) {
-    const int row = OperatorIndex(symbol) * 7;
-    while (g_status == STATUS_RUNNING) {
-        switch (kSteps.of[row + OperatorIndex(g_operatorTop->symbol)]) {
-            case kParenMismatch:
-                g_status = STATUS_PAREN_MISMATCH;
-                return;
-            case kFinish:  // the bottom "#" stays and the incoming one is not pushed
-                g_status = STATUS_OK;
-                return;
-            case kPush:
-                PushOperator(symbol);
-                return;
-            case kCloseGroup:
-                PopOperator();
-                return;
-            default: {
-                // Only "+", "-", "*" and "/" get here: the bottom "#" and any ")" are never popped.
-                const double value = ApplyOperator(PopOperator());
-                if (g_status == STATUS_RUNNING) PushOperand(value);
-            }
-        }
-    }
+}  // namespace
+
+int OperatorIndex(char symbol) {
+    const int code = kByteCode.of[static_cast<unsigned char>(symbol)];
+    return code >= kCodePlus && code <= kCodeHash ? code - kCodePlus : 6;  // others as "#"
 }
+
+double ReadNumber(const char* start) {
+    const Run run = ReadRun(start, BoundsOf(start, std::strlen(start)));
+    g_cursor = run.after - 1;
+    return run.value;
+}
+
+namespace {
 
 // The scan's routines are small and called once per byte or token: let them be inlined here.
 #if defined(__GNUC__)
 __attribute__((flatten))
 #endif
-void EvaluateExpression(const char* text) {
-    g_cursor = text;
-    CheckExpression();
+void Scan(const char* text, const Bounds& bounds) {
+    int32_t status = g_status;
 
-    g_cursor = text;
-    PushOperator('#');
-    while (g_status == STATUS_RUNNING && *g_cursor != '\0') {
-        const char c = *g_cursor;
-        const unsigned scanClass = kBytes.scanClass[static_cast<unsigned char>(c)];
-        if (scanClass == kSymbol) {
-            HandleOperator(c);
-        } else if (scanClass == kDigit) {
-            const double value = ReadNumber(g_cursor);
-            PushOperand(value);
-        }
-        ++g_cursor;
+    // The stacks as the scan keeps them: each top pointer rests on the floor slot while empty.
+    // The limits stay in memory: they are compared with, not worked on, and they change only
+    // when a stack grows.
+    OperandNode* operand = g_operandTop != nullptr ? g_operandTop : g_operandFloor;
+    // The top operand's value lives here, and reaches its slot only when another is pushed
+    // above it or the scan ends, so a chain of operators waits on no store.
+    double topValue = g_operandTop != nullptr ? g_operandTop->value : 0.0;
+    OperatorNode* op = g_operatorTop != nullptr ? g_operatorTop : g_operatorFloor;
+
+    const char* p = text;
+    bool refused = false;
+
+    // The bottom "#".
+    if (op == g_operatorLimit) op = GrowOperators(op);
+    char top = '#';
+    if (op == nullptr) {
+        op = g_operatorTop != nullptr ? g_operatorTop : g_operatorFloor;
+        if (status == STATUS_RUNNING) status = STATUS_OUT_OF_MEMORY;
+    } else {
+        (++op)->symbol = top;
     }
 
-    if (g_status == STATUS_OK) {
+    unsigned previous = kCodeOther;  // the first byte has no predecessor
+    while (status == STATUS_RUNNING) {
+        unsigned code = kByteCode.of[static_cast<unsigned char>(*p)];
+        if (kVerdict.of[previous * kCodeCount + code] != kPass) {
+            refused = true;
+            break;
+        }
+        previous = code;
+        if (code == kCodeDigit) {
+            const Run run = ReadRun(p, bounds);
+            p = run.after;
+            if (operand == g_operandLimit) {
+                OperandNode* moved = GrowOperands(operand);
+                if (moved == nullptr) {
+                    status = STATUS_OUT_OF_MEMORY;
+                    break;
+                }
+                operand = moved;
+            }
+            operand->value = topValue;  // the floor slot takes it when the stack is empty
+            ++operand;
+            topValue = run.value;
+            // A run is nearly always followed by an operator character: take it here, so that
+            // this test and the one above learn separate habits.
+            code = kByteCode.of[static_cast<unsigned char>(*p)];
+            if (code - kCodePlus > kCodeHash - kCodePlus) continue;
+            if (kVerdict.of[kCodeDigit * kCodeCount + code] != kPass) {
+                refused = true;
+                break;
+            }
+            previous = code;
+        } else if (code == kCodeOther) {
+            ++p;
+            continue;
+        } else if (code == kCodeEnd) {
+            break;
+        }
+
+        // HandleOperator: the incoming symbol against the stacked ones until it is placed.
+        const char symbol = *p++;
+        const unsigned char* const steps = kSteps.of + (code - kCodePlus) * kColumns;
+        for (;;) {
+            const unsigned step = steps[Column(top)];
+            if (step == kPush) {
+                if (op == g_operatorLimit) {
+                    OperatorNode* moved = GrowOperators(op);
+                    if (moved == nullptr) {
+                        status = STATUS_OUT_OF_MEMORY;
+                        break;
+                    }
+                    op = moved;
+                }
+                (++op)->symbol = symbol;
+                top = symbol;
+                break;
+            }
+            if (step == kApply) {
+                // ApplyOperator: only "+", "-", "*" and "/" get here, since the bottom "#" and
+                // any ")" are never popped.
+                if (operand - g_operandFloor < 2) {
+                    status = STATUS_OPERAND_MISMATCH;
+                    break;
+                }
+                const double right = topValue;
+                const double left = (operand - 1)->value;
+                double value;
+                if (top == '/') {
+                    if (right == 0.0) {  // true for -0.0 too
+                        status = STATUS_DIV_ZERO;
+                        break;
+                    }
+                    value = left / right;
+                } else {
+                    // All three worked out and one picked, which the compiler may do without
+                    // a branch. (left + -right would flip the sign of a NaN on the right.)
+                    const double sum = left + right;
+                    const double difference = left - right;
+                    const double product = left * right;
+                    value = top == '*' ? product : top == '-' ? difference : sum;
+                }
+                --operand;
+                topValue = value;
+                top = (--op)->symbol;
+                continue;
+            }
+            if (step == kCloseGroup) {
+                top = (--op)->symbol;
+                break;
+            }
+            // The bottom "#" stays and the incoming one is not pushed.
+            status = step == kFinish ? STATUS_OK : STATUS_PAREN_MISMATCH;
+            break;
+        }
+    }
+
+    // The pairs the scan did not reach: a refusal among them decides the call as well.
+    if (!refused && *p != '\0') {
+        const char* stop = nullptr;
+        refused = CheckFrom(p == text ? p : p - 1, &stop);
+    }
+
+    if (operand != g_operandFloor) operand->value = topValue;
+    g_operandTop = operand == g_operandFloor ? nullptr : operand;
+    g_operatorTop = op == g_operatorFloor ? nullptr : op;
+    if (refused) {
+        g_status = STATUS_OPERAND_MISMATCH;
+        g_cursor = text;
+        return;
+    }
+    g_cursor = p;
+    if (status == STATUS_OK) {
         if (g_operandTop == nullptr) {
-            g_status = STATUS_OPERAND_MISMATCH;
+            status = STATUS_OPERAND_MISMATCH;
         } else {
-            g_result = PopOperand();
+            g_result = operand->value;
+            --operand;
+            g_operandTop = operand == g_operandFloor ? nullptr : operand;
         }
     }
+    g_status = status;
 }
+
+}  // namespace
+
+void EvaluateExpression(const char* text) { Scan(text, BoundsOf(text, std::strlen(text))); }

@@ -1,10 +1,11 @@
-// The operand and operator stacks: singly linked lists of heap nodes.
+// The operand and operator stacks: two contiguous arrays that double when full.
 //
-// Popped nodes go to a small free list instead of straight back to the heap, so a typical
-// evaluation allocates nothing after the first calls. The lists are capped, so a huge
-// expression cannot leave more than a few pages behind it.
+// Slot 0 of each array lies below the bottom entry, so the scan can keep its top pointer there
+// while a stack is empty and test for room with one comparison. Arrays up to a few pages are kept
+// from call to call, so a typical evaluation allocates nothing after the first; larger ones are
+// freed by the next reset, so a huge expression leaves nothing big behind it.
 #include <cstdlib>
-#include <new>
+#include <cstring>
 
 #include "orrin_internal.h"
 
@@ -12,97 +13,67 @@ OperandNode* g_operandTop = nullptr;
 OperatorNode* g_operatorTop = nullptr;
 void* (*g_allocateNode)(std::size_t size) = std::malloc;
 
+OperandNode* g_operandFloor = nullptr;
+OperandNode* g_operandLimit = nullptr;
+OperatorNode* g_operatorFloor = nullptr;
+OperatorNode* g_operatorLimit = nullptr;
+
 namespace {
 
-constexpr std::size_t kPoolCapacity = 4096;
+constexpr std::size_t kFirstEntries = 255;
+constexpr std::size_t kKeptEntries = 4095;  // as in ResetStacks
 
 template <typename Node>
-struct NodePool {
-    Node* head = nullptr;
-    std::size_t count = 0;
+std::size_t EntriesOf(const Node* floor, const Node* limit) {
+    return floor == nullptr ? 0 : static_cast<std::size_t>(limit - floor);
+}
 
-    Node* Take() {
-        if (head == nullptr) {
-            void* memory = g_allocateNode(sizeof(Node));
-            return memory == nullptr ? nullptr : new (memory) Node{};
-        }
-        Node* node = head;
-        head = node->next;
-        --count;
-        return node;
-    }
+template <typename Node>
+Node* Grow(Node* top, Node*& floor, Node*& limit) {
+    const std::size_t used = top == floor ? 0 : static_cast<std::size_t>(top - floor);
+    const std::size_t entries = EntriesOf(floor, limit);
+    const std::size_t wanted = entries == 0 ? kFirstEntries : entries * 2 + 1;
+    if (wanted > (static_cast<std::size_t>(-1) / sizeof(Node)) - 1) return nullptr;
+    void* memory = g_allocateNode((wanted + 1) * sizeof(Node));
+    if (memory == nullptr) return nullptr;
+    Node* fresh = static_cast<Node*>(memory);
+    if (used != 0) std::memcpy(fresh + 1, floor + 1, used * sizeof(Node));
+    std::free(floor);
+    floor = fresh;
+    limit = fresh + wanted;
+    return fresh + used;
+}
 
-    void Give(Node* node) {
-        if (count == kPoolCapacity) {
-            std::free(node);
-            return;
-        }
-        node->next = head;
-        head = node;
-        ++count;
-    }
-
-    void Release() {
-        while (head != nullptr) {
-            Node* node = head;
-            head = node->next;
-            std::free(node);
-        }
-        count = 0;
-    }
-};
-
-NodePool<OperandNode> g_operandPool;
-NodePool<OperatorNode> g_operatorPool;
+template <typename Node>
+void Release(Node*& floor, Node*& limit) {
+    std::free(floor);
+    floor = nullptr;
+    limit = nullptr;
+}
 
 }  // namespace
 
-void PushOperand(double value) {
-    OperandNode* node = g_operandPool.Take();
-    if (node == nullptr) {
-        if (g_status == STATUS_RUNNING) g_status = STATUS_OUT_OF_MEMORY;
-        return;
+OperandNode* GrowOperands(OperandNode* top) { return Grow(top, g_operandFloor, g_operandLimit); }
+
+OperatorNode* GrowOperators(OperatorNode* top) {
+    return Grow(top, g_operatorFloor, g_operatorLimit);
+}
+
+void ReleaseLargeStacks() {
+    if (EntriesOf(g_operandFloor, g_operandLimit) > kKeptEntries) {
+        Release(g_operandFloor, g_operandLimit);
     }
-    node->value = value;
-    node->next = g_operandTop;
-    g_operandTop = node;
-}
-
-double PopOperand() {
-    OperandNode* node = g_operandTop;
-    const double value = node->value;
-    g_operandTop = node->next;
-    g_operandPool.Give(node);
-    return value;
-}
-
-void PushOperator(char symbol) {
-    OperatorNode* node = g_operatorPool.Take();
-    if (node == nullptr) {
-        if (g_status == STATUS_RUNNING) g_status = STATUS_OUT_OF_MEMORY;
-        return;
+    if (EntriesOf(g_operatorFloor, g_operatorLimit) > kKeptEntries) {
+        Release(g_operatorFloor, g_operatorLimit);
     }
-    node->symbol = symbol;
-    node->next = g_operatorTop;
-    g_operatorTop = node;
-}
-
-char PopOperator() {
-    OperatorNode* node = g_operatorTop;
-    const char symbol = node->symbol;
-    g_operatorTop = node->next;
-    g_operatorPool.Give(node);
-    return symbol;
-}
-
-void ResetStacks() {
-    while (g_operandTop != nullptr) PopOperand();
-    while (g_operatorTop != nullptr) PopOperator();
 }
 
 void ReleaseNodePools() {
-    g_operandPool.Release();
-    g_operatorPool.Release();
+    ResetStacks();
+    Release(g_operandFloor, g_operandLimit);
+    Release(g_operatorFloor, g_operatorLimit);
 }
 
-std::size_t PooledNodeCount() { return g_operandPool.count + g_operatorPool.count; }
+std::size_t PooledNodeCount() {
+    return EntriesOf(g_operandFloor, g_operandLimit) + EntriesOf(g_operatorFloor, g_operatorLimit);
+}
