@@ -238,11 +238,36 @@ QVersionNumber ProgramVersion() {
     return QVersionNumber::fromString(QStringLiteral(TESSEL_VERSION));
 }
 
+namespace {
+
+// File names become text through UTF-8; a folder name that is not UTF-8 comes back as another
+// name, of no folder or of a look-alike one. Such a folder is held open and named through this
+// process's open files, a name every use reaches (other processes of the user's too).
+QString ExecutableDirectory() {
+#ifdef Q_OS_LINUX
+    QByteArray executable(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", executable.data(), executable.size());
+    if (length > 0 && length < executable.size()) {
+        executable.truncate(length);
+        QByteArray folder = executable.left(executable.lastIndexOf('/'));
+        if (folder.isEmpty()) folder = "/";
+        if (QFile::encodeName(QFile::decodeName(folder)) != folder) {
+            const int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) return QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd);
+        }
+    }
+#endif
+    return QCoreApplication::applicationDirPath();
+}
+
+}  // namespace
+
 QString ProgramDirectory() {
-    const QString directory = g_programDirectoryOverride.isEmpty()
-                                  ? QCoreApplication::applicationDirPath()
-                                  : g_programDirectoryOverride;
-    return QDir::toNativeSeparators(QDir::cleanPath(directory));
+    if (!g_programDirectoryOverride.isEmpty()) {
+        return QDir::toNativeSeparators(QDir::cleanPath(g_programDirectoryOverride));
+    }
+    static const QString s_executableDirectory = ExecutableDirectory();
+    return QDir::toNativeSeparators(QDir::cleanPath(s_executableDirectory));
 }
 
 bool DirectoryIsWritable(const QString& directory) {
