@@ -17,8 +17,10 @@ void frmMain::Form_KeyPress(int16_t keyAscii) {
 }
 
 void frmMain::keysend(int16_t index) {
-    // The flash lets waiting input run; a key pressed from there would flash inside this one,
-    // and fast typing would nest flashes until the stack runs out. It waits its turn instead.
+    // A key pressed while a flash lets waiting events run would flash inside this one, and
+    // fast typing would nest flashes until the stack runs out. Input from the display stays
+    // waiting during a flash, in order with the rest of the input (a copy shortcut typed after
+    // the keys); a key pressed by other means meanwhile waits its turn here.
     waitingKeys_.push_back(index);
     if (flashing_) return;
     struct Flashing {
@@ -37,7 +39,7 @@ void frmMain::FlashKey(int16_t index) {
     // which raises nothing, and the second character would be lost.
     if (cmdkey->value(index)) cmdkey->setValue(index, false);
     cmdkey->setValue(index, true);
-    platform::DoEvents();
+    platform::DoEventsExceptInput();  // paints the key pressed
     platform::Sleep(g_flashMilliseconds);
     cmdkey->setValue(index, false);
 }
