@@ -96,6 +96,8 @@ private slots:
     void questionBeforeASecondInstance();
     void lockWhereTheRuntimeFolderRefuses_data();
     void lockWhereTheRuntimeFolderRefuses();
+    void fullRuntimeFolder_data();
+    void fullRuntimeFolder();
 
 private:
     bool startTessel();
@@ -238,6 +240,53 @@ void InstanceTest::lockWhereTheRuntimeFolderRefuses() {
         QCOMPARE(Probe(), kProbeAlone);
         QCOMPARE(tessel_.state(), QProcess::Running);
     }
+    cleanup();
+    ChildPlaces() = saved;
+}
+
+void InstanceTest::fullRuntimeFolder_data() {
+    QTest::addColumn<QString>("options");  // of the tmpfs
+    QTest::addColumn<bool>("filesEachOneInode");  // fill it with empty files, not data
+    QTest::addColumn<int>("lockIn");  // 0 the runtime folder, 1 the cache
+    QTest::newRow("no space left: an empty lock file still fits")
+        << QStringLiteral("size=64k,mode=0700") << false << 0;
+    QTest::newRow("no file can be made: the cache") << QStringLiteral("nr_inodes=8,mode=0700") << true << 1;
+}
+
+void InstanceTest::fullRuntimeFolder() {
+    QFETCH(QString, options);
+    QFETCH(bool, filesEachOneInode);
+    QFETCH(int, lockIn);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    for (const char* place : {"runtime", "cache", "temp"}) QVERIFY(QDir(scratch.path()).mkdir(QLatin1String(place)));
+    const Places saved = ChildPlaces();
+    ChildPlaces() = {scratch.filePath(QStringLiteral("runtime")), scratch.filePath(QStringLiteral("cache")),
+                     scratch.filePath(QStringLiteral("temp"))};
+    const QString runtime = ChildPlaces().runtime;
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    options, QStringLiteral("tmpfs"), runtime}) != 0) {
+        ChildPlaces() = saved;
+        QSKIP("mounting a tmpfs needs root");
+    }
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), path}); }
+    } unmount{runtime};
+    for (int i = 0;; ++i) {
+        QFile fill(QDir(runtime).filePath(QStringLiteral("fill-%1").arg(i)));
+        if (!fill.open(QIODevice::WriteOnly)) break;
+        if (!filesEachOneInode) {
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size() && fill.flush()) {}
+            break;
+        }
+        QVERIFY(i < 1000);
+    }
+
+    QVERIFY(startTessel());
+    QCOMPARE(QFileInfo(LockHeldBy(tessel_.processId())).absolutePath(), ChildPlaces().all()[lockIn]);
+    QCOMPARE(Probe(), kProbeFoundOther);
     cleanup();
     ChildPlaces() = saved;
 }
