@@ -38,6 +38,18 @@
 #define TESSEL_HAVE_ELF 1
 #endif
 
+#ifdef Q_OS_LINUX
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+#endif
+
 #include "run_time_error.h"
 
 namespace platform {
@@ -175,6 +187,93 @@ QString GeneralText(bool negative, const Decimal& value, bool inFull) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+#ifdef Q_OS_LINUX
+// Whether the loader holds an object that opening `name` now would give back.
+bool LoaderHolds(const QByteArray& name) {
+    void* const held = ::dlopen(name.constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (held == nullptr) return false;
+    ::dlclose(held);
+    return true;
+}
+
+// The loader gives back an object it holds under the name asked for, whatever file stands at
+// that path now; a library that cannot be unloaded (linked "nodelete", or holding a unique
+// symbol) would then answer for every file put at its path later. Such a path is loaded
+// through a name of the open file that no loaded object holds; the loader then tells files
+// apart by device and inode, and still shares one copy per file.
+class LoadName {
+public:
+    explicit LoadName(const QString& path) : name_(path) {
+        const QByteArray native = QFile::encodeName(path);
+        if (!LoaderHolds(native)) return;
+        const int library = Keep(::open(native.constData(), O_RDONLY | O_CLOEXEC));
+        if (library < 0) return;  // the loader reports it
+        // A number whose name no object holds: asked while it names an empty file, which
+        // the loader can only know by name. Each name held is one unloadable library.
+        for (int attempt = 0; attempt < 1024; ++attempt) {
+            const int probe = Keep(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (probe < 0) return;
+            const QByteArray alias = "/proc/self/fd/" + QByteArray::number(probe);
+            if (!LoaderHolds(alias)) {
+                if (::dup3(library, probe, O_CLOEXEC) == probe) name_ = QString::fromLatin1(alias);
+                return;
+            }
+        }
+    }
+    ~LoadName() {
+        for (const int fd : fds_) ::close(fd);
+    }
+    LoadName(const LoadName&) = delete;
+    LoadName& operator=(const LoadName&) = delete;
+    const QString& name() const { return name_; }
+
+private:
+    int Keep(int fd) {
+        if (fd >= 0) fds_.push_back(fd);
+        return fd;
+    }
+
+    QString name_;
+    std::vector<int> fds_;
+};
+
+// Whether a bound address is code: a data object of that name would be called as code.
+bool IsFunction(QFunctionPointer function) {
+    void* const address = reinterpret_cast<void*>(function);
+    Dl_info info{};
+    void* entry = nullptr;
+    if (::dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0) {
+        return false;  // in no loaded object (thread-local data)
+    }
+    const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+    // An indirect function's implementation need not carry an exported symbol of its own.
+    if (symbol != nullptr) {
+        const unsigned type = ELF64_ST_TYPE(symbol->st_info);  // the same for 32-bit symbols
+        if (type != STT_FUNC && type != STT_GNU_IFUNC) return false;
+    }
+    struct Search {
+        quintptr address;
+        bool executable;
+    } search{reinterpret_cast<quintptr>(address), false};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* object, size_t, void* data) {
+            auto* wanted = static_cast<Search*>(data);
+            for (ElfW(Half) i = 0; i < object->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = object->dlpi_phdr[i];
+                const quintptr start = object->dlpi_addr + segment.p_vaddr;
+                if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0 &&
+                    wanted->address >= start && wanted->address - start < segment.p_memsz) {
+                    wanted->executable = true;
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.executable;
+}
+#endif
+
 }  // namespace
 
 void InitializeToolkit() {
@@ -206,6 +305,10 @@ QString RegisterCaptionFont() {
 
 void DoEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void DoEventsExceptInput() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void Sleep(int milliseconds) {
@@ -254,11 +357,36 @@ QVersionNumber ProgramVersion() {
     return QVersionNumber::fromString(QStringLiteral(TESSEL_VERSION));
 }
 
+namespace {
+
+// File names become text through UTF-8; a folder name that is not UTF-8 comes back as another
+// name, of no folder or of a look-alike one. Such a folder is held open and named through this
+// process's open files, a name every use reaches (other processes of the user's too).
+QString ExecutableDirectory() {
+#ifdef Q_OS_LINUX
+    QByteArray executable(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", executable.data(), executable.size());
+    if (length > 0 && length < executable.size()) {
+        executable.truncate(length);
+        QByteArray folder = executable.left(executable.lastIndexOf('/'));
+        if (folder.isEmpty()) folder = "/";
+        if (QFile::encodeName(QFile::decodeName(folder)) != folder) {
+            const int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) return QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd);
+        }
+    }
+#endif
+    return QCoreApplication::applicationDirPath();
+}
+
+}  // namespace
+
 QString ProgramDirectory() {
-    const QString directory = g_programDirectoryOverride.isEmpty()
-                                  ? QCoreApplication::applicationDirPath()
-                                  : g_programDirectoryOverride;
-    return QDir::toNativeSeparators(QDir::cleanPath(directory));
+    if (!g_programDirectoryOverride.isEmpty()) {
+        return QDir::toNativeSeparators(QDir::cleanPath(g_programDirectoryOverride));
+    }
+    static const QString s_executableDirectory = ExecutableDirectory();
+    return QDir::toNativeSeparators(QDir::cleanPath(s_executableDirectory));
 }
 
 bool DirectoryIsWritable(const QString& directory) {
@@ -339,8 +467,13 @@ void* BindLibraryExport(const QString& path, const char* exportName) {
     if (!QFileInfo(path).isFile()) {
         throw RunTimeError(kErrorFileNotFound, QStringLiteral("找不到文件：") + path);
     }
+#ifdef Q_OS_LINUX
+    const LoadName loadName(path);
     // A fresh object each time: a QLibrary whose load failed never tries again.
+    auto library = std::make_unique<QLibrary>(loadName.name());
+#else
     auto library = std::make_unique<QLibrary>(path);
+#endif
     // Resolving everything now turns a missing dependency into a failed load here, rather
     // than into the process ending at the first call.
     library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
@@ -348,6 +481,9 @@ void* BindLibraryExport(const QString& path, const char* exportName) {
         throw RunTimeError(kErrorLibraryNotLoaded, QStringLiteral("无法加载库文件：") + path);
     }
     QFunctionPointer function = library->resolve(exportName);
+#ifdef Q_OS_LINUX
+    if (function != nullptr && !IsFunction(function)) function = nullptr;
+#endif
     if (function == nullptr) {
         library->unload();
         throw RunTimeError(
@@ -386,12 +522,66 @@ int16_t ToInt16(double value) {
     return static_cast<int16_t>(std::lround(value));
 }
 
+#ifdef Q_OS_LINUX
+namespace {
+
+enum class Mark { Taken, HeldByOther, Unusable };
+
+// One lock file that every running instance holds shared. A start that can take it
+// exclusively is alone, and then keeps it shared like the rest; the system drops a dead
+// holder's lock, so a crash never leaves a false mark. The file itself stays.
+Mark TakeMark(const QString& folder, const QString& name) {
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return Mark::Unusable;
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return Mark::Unusable;
+    // In a folder others can write to, only a file of our own counts.
+    struct stat file {};
+    if (::fstat(fd, &file) != 0 || file.st_uid != ::geteuid() || !S_ISREG(file.st_mode)) {
+        ::close(fd);
+        return Mark::Unusable;
+    }
+    const Mark mark = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? Mark::Taken
+                      : errno == EWOULDBLOCK ? Mark::HeldByOther
+                                             : Mark::Unusable;
+    if (mark == Mark::Unusable) {
+        ::close(fd);
+        return mark;
+    }
+    // Kept open for the rest of the run. Another start holds it exclusively for a moment
+    // only; one that keeps it longer is no instance of ours, and is not waited for.
+    for (int attempt = 0; attempt < 1000 && ::flock(fd, LOCK_SH | LOCK_NB) != 0; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return mark;
+}
+
+}  // namespace
+#endif
+
 bool PreviousInstance() {
-    // One lock per running instance: a lock held by a live process marks an instance, and
-    // the system frees it when its holder dies, so a crash never leaves a false mark.
+    static int s_previous = -1;
+    if (s_previous >= 0) return s_previous == 1;
+    s_previous = 0;
+#ifdef Q_OS_LINUX
+    // The runtime folder first; when it cannot take the lock (read-only, full), the user's
+    // cache, then the temporary folder, which every user shares.
+    const QString places[][2] = {
+        {QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+         QStringLiteral("tessel-instance.lock")},
+        {QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+         QStringLiteral("tessel-instance.lock")},
+        {QDir::tempPath(), QStringLiteral("tessel-instance-%1.lock").arg(::geteuid())},
+    };
+    for (const auto& place : places) {
+        const Mark mark = TakeMark(place[0], place[1]);
+        if (mark == Mark::Unusable) continue;
+        s_previous = mark == Mark::HeldByOther ? 1 : 0;
+        break;
+    }
+#else
+    // Elsewhere one lock file per instance, in as many slots as instances may run.
     static std::unique_ptr<QLockFile> s_ownLock;
-    static bool s_previous = false;
-    if (s_ownLock != nullptr) return s_previous;
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) folder = QDir::tempPath();
     for (int slot = 0; slot < kInstanceSlots; ++slot) {
@@ -400,12 +590,12 @@ bool PreviousInstance() {
         if (lock->tryLock(0)) {
             if (s_ownLock == nullptr) s_ownLock = std::move(lock);
         } else if (lock->error() == QLockFile::LockFailedError) {
-            s_previous = true;
+            s_previous = 1;
         }
-        if (s_ownLock != nullptr && s_previous) break;
+        if (s_ownLock != nullptr && s_previous == 1) break;
     }
-    if (s_ownLock == nullptr) s_ownLock = std::make_unique<QLockFile>(QString());
-    return s_previous;
+#endif
+    return s_previous == 1;
 }
 
 void ShellOpen(QWidget* owner, const QString& verb, const QString& target,

@@ -23,6 +23,8 @@ QString RegisterCaptionFont();
 
 // Lets every waiting event run, from inside a handler.
 void DoEvents();
+// Lets waiting events run but keeps input (keys, mouse) waiting for after the handler.
+void DoEventsExceptInput();
 // Blocks the calling (user-interface) thread.
 void Sleep(int milliseconds);
 // Ends the event loop; nothing is written and no other window is asked.

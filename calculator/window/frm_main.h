@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <deque>
 
 class QAction;
 class QGroupBox;
@@ -52,6 +53,8 @@ public:
 
     // Presses a key as the keyboard does: effect, flash, release.
     void keysend(int16_t index);
+    // Tests type thousands of keys without waiting out each flash.
+    static void SetFlashTimeForTesting(int milliseconds);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -84,6 +87,11 @@ private:
 
     void RunKeyEffect(int16_t index);
     void EvaluateExpressionRequest();
+    void FlashKey(int16_t index);
+
+    // Keys typed while a flash lets waiting input run, handled in turn once it ends.
+    std::deque<int16_t> waitingKeys_;
+    bool flashing_ = false;
 };
 
 // The one main window of the run, or null before it exists.

@@ -8,7 +8,7 @@
 #include "platform/window_services.h"
 
 namespace {
-constexpr int kFlashMilliseconds = 50;
+int g_flashMilliseconds = 50;
 }
 
 void frmMain::Form_KeyPress(int16_t keyAscii) {
@@ -17,14 +17,34 @@ void frmMain::Form_KeyPress(int16_t keyAscii) {
 }
 
 void frmMain::keysend(int16_t index) {
+    // A key pressed while a flash lets waiting events run would flash inside this one, and
+    // fast typing would nest flashes until the stack runs out. Input from the display stays
+    // waiting during a flash, in order with the rest of the input (a copy shortcut typed after
+    // the keys); a key pressed by other means meanwhile waits its turn here.
+    waitingKeys_.push_back(index);
+    if (flashing_) return;
+    struct Flashing {
+        bool& on;
+        ~Flashing() { on = false; }
+    } flashing{flashing_ = true};
+    while (!waitingKeys_.empty()) {
+        const int16_t next = waitingKeys_.front();
+        waitingKeys_.pop_front();
+        FlashKey(next);
+    }
+}
+
+void frmMain::FlashKey(int16_t index) {
     // A key typed twice in a row while still flashing would otherwise press a pressed key,
     // which raises nothing, and the second character would be lost.
     if (cmdkey->value(index)) cmdkey->setValue(index, false);
     cmdkey->setValue(index, true);
-    platform::DoEvents();
-    platform::Sleep(kFlashMilliseconds);
+    platform::DoEventsExceptInput();  // paints the key pressed
+    platform::Sleep(g_flashMilliseconds);
     cmdkey->setValue(index, false);
 }
+
+void frmMain::SetFlashTimeForTesting(int milliseconds) { g_flashMilliseconds = milliseconds; }
 
 void frmMain::cmdkey_MouseUp(int16_t index) { cmdkey->setValue(index, false); }
 

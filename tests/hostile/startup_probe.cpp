@@ -1,5 +1,6 @@
 // Preloaded into a real Tessel process to watch it from inside without changing it: reports on
 // standard error when the main window is on screen, with its alpha and layout; then, when
+// TESSEL_PROBE_EVALUATE holds an expression, presses "=" on it and reports the result box; when
 // TESSEL_PROBE_OK is set, opens the settings dialog from the Options menu and presses OK; and
 // finally closes the main window as the user's close box would.
 #include <QAbstractButton>
@@ -7,6 +8,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +22,7 @@
 
 namespace {
 
-enum class Step { WaitForWindow, WaitForDialog, WaitForDialogClosed, Closing };
+enum class Step { WaitForWindow, Evaluating, Evaluated, WaitForDialog, WaitForDialogClosed, Closing };
 
 QWidget* MainWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -60,21 +64,28 @@ private:
                            .arg(clock_.elapsed())
                            .arg(std::lround(window->windowOpacity() * 255.0))
                            .arg(check != nullptr && check->isChecked() ? 1 : 0));
-                if (qEnvironmentVariableIsSet("TESSEL_PROBE_OK")) {
-                    auto* options = window->findChild<QAction*>(QStringLiteral("opti(1)"));
-                    if (options == nullptr) {
-                        Report(QStringLiteral("no Options menu item"));
-                        close(window);
-                        return;
-                    }
-                    // From the event loop, not from inside this timer: the dialog runs its own.
-                    QMetaObject::invokeMethod(options, &QAction::trigger, Qt::QueuedConnection);
-                    step_ = Step::WaitForDialog;
-                } else {
-                    close(window);
+                if (qEnvironmentVariableIsSet("TESSEL_PROBE_EVALUATE")) {
+                    // From the event loop: an error box runs its own, and this timer does not
+                    // fire again inside its own handler.
+                    step_ = Step::Evaluating;
+                    QMetaObject::invokeMethod(
+                        this, [this, target = QPointer<QWidget>(window)] { Evaluate(target); },
+                        Qt::QueuedConnection);
+                    return;
                 }
+                proceed(window);
                 return;
             }
+            case Step::Evaluating:
+                if (modal != nullptr && modal != closing_) {
+                    Report(QStringLiteral("unexpected modal \"%1\"").arg(modal->windowTitle()));
+                    closing_ = modal;
+                    modal->close();
+                }
+                return;
+            case Step::Evaluated:
+                if (modal == nullptr && window != nullptr) proceed(window);
+                return;
             case Step::WaitForDialog: {
                 if (modal == nullptr) return;
                 auto* ok = modal->findChild<QPushButton*>(QStringLiteral("Command1"));
@@ -101,6 +112,47 @@ private:
         }
     }
 
+    // Opens the settings dialog and presses its OK when asked to, else closes the window.
+    void proceed(QWidget* window) {
+        if (qEnvironmentVariableIsSet("TESSEL_PROBE_OK")) {
+            auto* options = window->findChild<QAction*>(QStringLiteral("opti(1)"));
+            if (options == nullptr) {
+                Report(QStringLiteral("no Options menu item"));
+                close(window);
+                return;
+            }
+            // From the event loop, not from inside this timer: the dialog runs its own.
+            QMetaObject::invokeMethod(options, &QAction::trigger, Qt::QueuedConnection);
+            step_ = Step::WaitForDialog;
+        } else {
+            close(window);
+        }
+    }
+
+    // A modal error box is reported by the polls inside its loop, and closed.
+    void Evaluate(QWidget* window) {
+        if (window == nullptr) return;
+        auto* expression = window->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        auto* result = window->findChild<QLineEdit*>(QStringLiteral("Txtshow1(1)"));
+        auto* equals = window->findChild<QAbstractButton*>(QStringLiteral("cmdkey(19)"));
+        if (expression == nullptr || result == nullptr || equals == nullptr) {
+            Report(QStringLiteral("unexpected window without its boxes"));
+            step_ = Step::Evaluated;
+            return;
+        }
+        expression->setText(qEnvironmentVariable("TESSEL_PROBE_EVALUATE"));
+        // Pressed and released as the mouse does; the key's state belongs to its group.
+        const QPointF inside(equals->width() / 2.0, equals->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, inside, equals->mapToGlobal(inside), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(equals, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, inside, equals->mapToGlobal(inside),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(equals, &release);
+        Report(QStringLiteral("result \"%1\"").arg(result->text()));
+        step_ = Step::Evaluated;
+    }
+
     void close(QWidget* window) {
         step_ = Step::Closing;
         timer_.stop();
@@ -110,6 +162,7 @@ private:
 
     QTimer timer_;
     QElapsedTimer clock_;
+    QPointer<QWidget> closing_;
     Step step_ = Step::WaitForWindow;
 };
 

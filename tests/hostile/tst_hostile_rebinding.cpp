@@ -60,6 +60,14 @@ void TestHostileRebinding::brokenLibrary_data() {
     QTest::newRow("32-bit class") << Kind::Bytes << Patched(4, 1) << 48;
     QTest::newRow("shared library without the export")
         << Kind::Bytes << LibraryBytes(OTHER_EXPORT_LIBRARY_FILE) << 453;
+    QTest::newRow("export that is data") << Kind::Bytes << LibraryBytes(DATA_EXPORT_LIBRARY_FILE) << 453;
+    QTest::newRow("export that is read-only data")
+        << Kind::Bytes << LibraryBytes(READONLY_EXPORT_LIBRARY_FILE) << 453;
+    // These stay loaded: the real file put at the same path later must still be bound.
+    QTest::newRow("without the export, never unloaded")
+        << Kind::Bytes << LibraryBytes(NODELETE_LIBRARY_FILE) << 453;
+    QTest::newRow("without the export, holding a unique symbol")
+        << Kind::Bytes << LibraryBytes(UNIQUE_SYMBOL_LIBRARY_FILE) << 453;
     QTest::newRow("a folder") << Kind::Directory << QByteArray() << 53;
     QTest::newRow("link to a missing file") << Kind::Link << QByteArray("missing.so") << 53;
     QTest::newRow("link to itself") << Kind::Link << QByteArray("libOrrin.so") << 53;

@@ -43,10 +43,12 @@ struct Run {
     int alpha = -1;
     int compact = -1;
     bool okPressed = false;
+    QString result;  // the result box after TESSEL_PROBE_EVALUATE
 };
 
 // Starts the copy of the program in `folder` with the probe preloaded, and waits for it to end.
-Run StartProgram(const QString& folder, const QString& home, bool pressOk) {
+Run StartProgram(const QString& folder, const QString& home, bool pressOk,
+                 const QString& evaluate = QString()) {
     QTemporaryDir runtime;
     Run run;
     if (!runtime.isValid() || ::chmod(QFile::encodeName(runtime.path()).constData(), 0700) != 0) {
@@ -65,6 +67,7 @@ Run StartProgram(const QString& folder, const QString& home, bool pressOk) {
     asan += QStringLiteral(":verify_asan_link_order=0:max_allocation_size_mb=512");
     env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
     if (pressOk) env.insert(QStringLiteral("TESSEL_PROBE_OK"), QStringLiteral("1"));
+    if (!evaluate.isEmpty()) env.insert(QStringLiteral("TESSEL_PROBE_EVALUATE"), evaluate);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(home);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -108,6 +111,8 @@ Run StartProgram(const QString& folder, const QString& home, bool pressOk) {
         run.compact = match.captured(2).toInt();
     }
     run.okPressed = run.output.contains(QStringLiteral("probe: ok pressed"));
+    const QRegularExpression result(QStringLiteral("probe: result \"([^\"]*)\""));
+    if (const auto match = result.match(run.output); match.hasMatch()) run.result = match.captured(1);
     return run;
 }
 
@@ -130,6 +135,7 @@ private slots:
     void startAndOk_data();
     void startAndOk();
     void readOnlyProgramFolder();
+    void folderNameNotUtf8();
 
 private:
     void expectClean(const Run& run);
@@ -226,6 +232,48 @@ void TestHostileStartup::readOnlyProgramFolder() {
     QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent")), QByteArray("0"));
     QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent_deep")), QByteArray("0"));
     QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "state_smallfrm")), QByteArray(""));
+}
+
+// A folder whose name is not UTF-8 ("caf" and the Latin-1 byte of "é"), with a look-alike beside
+// it whose name is what that byte becomes as text (U+FFFD): the program must use its own
+// folder's library and settings, byte for byte, and never the look-alike's.
+void TestHostileStartup::folderNameNotUtf8() {
+    QTemporaryDir base;
+    QTemporaryDir home;
+    QVERIFY(base.isValid() && home.isValid());
+    const QByteArray root = QFile::encodeName(base.path());
+    const QByteArray own = root + "/caf\xe9";
+    const QByteArray lookAlike = root + "/caf\xef\xbf\xbd";
+    QCOMPARE(::mkdir(own.constData(), 0755), 0);
+    QCOMPARE(::mkdir(lookAlike.constData(), 0755), 0);
+    // Plain names to reach both through; the program itself runs from its real folder.
+    QCOMPARE(::symlink("caf\xe9", (root + "/own").constData()), 0);
+    QCOMPARE(::symlink("caf\xef\xbf\xbd", (root + "/look-alike").constData()), 0);
+    const QString ownFolder = base.filePath(QStringLiteral("own"));
+    const QString lookAlikeFolder = base.filePath(QStringLiteral("look-alike"));
+
+    QVERIFY(CopyProgram(ownFolder));
+    QVERIFY(hostile::WriteBytes(ownFolder + QStringLiteral("/settings.ini"), hostile::Keys("1", "40", "0")));
+    QVERIFY(CopyProgram(lookAlikeFolder));
+    QVERIFY(QFile::remove(lookAlikeFolder + QStringLiteral("/libOrrin.so")));
+    QVERIFY(QFile::copy(QStringLiteral(OTHER_EXPORT_LIBRARY_FILE), lookAlikeFolder + QStringLiteral("/libOrrin.so")));
+    const QByteArray lookAlikeSettings = hostile::Keys("1", "80", "1");
+    QVERIFY(hostile::WriteBytes(lookAlikeFolder + QStringLiteral("/settings.ini"), lookAlikeSettings));
+    const QByteArray lookAlikeBefore = hostile::Snapshot(lookAlikeFolder);
+
+    const Run run = StartProgram(ownFolder, home.path(), true, QStringLiteral("6*7"));
+    expectClean(run);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY2(run.result == QStringLiteral("42"), qPrintable(run.output));
+    QCOMPARE(run.alpha, 153);  // level 40
+    QCOMPARE(run.compact, 0);
+    QCOMPARE(hostile::Snapshot(lookAlikeFolder), lookAlikeBefore);
+    const QList<QByteArray> lines = hostile::Lines(hostile::ReadBytes(ownFolder + QStringLiteral("/settings.ini")));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent")), QByteArray("1"));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent_deep")), QByteArray("40"));
+    QDirIterator stored(home.path(), {QStringLiteral("settings.ini")}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+    QVERIFY2(!stored.hasNext(), qPrintable(stored.hasNext() ? stored.next() : QString()));
 }
 
 QTEST_GUILESS_MAIN(TestHostileStartup)
