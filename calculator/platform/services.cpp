@@ -151,6 +151,10 @@ bool DirectoryIsWritable(const QString& directory) {
     return probe.open();
 }
 
+bool IsInstalledCopy(const QString& directory) {
+    return QFileInfo(QDir(directory).filePath(QString::fromLatin1(kInstalledMarkerName))).isFile();
+}
+
 QString UserConfigDirectory() {
     const QString directory = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(directory);

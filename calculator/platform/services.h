@@ -37,6 +37,10 @@ QVersionNumber ProgramVersion();
 QString ProgramDirectory();
 // Whether files can be created in `directory` (tried, not guessed from permission bits).
 bool DirectoryIsWritable(const QString& directory);
+// Whether `directory` holds an installed copy: the install step puts the file
+// kInstalledMarkerName beside the program, a build or unpacked folder has none.
+inline constexpr char kInstalledMarkerName[] = "installed-copy";
+bool IsInstalledCopy(const QString& directory);
 // This program's folder among the user's configuration folders, created when missing.
 QString UserConfigDirectory();
 // Tests run the program's code from a scratch folder of their own.

@@ -44,9 +44,12 @@ bool AppMain() {
 }
 
 QString SettingsPathFor(const QString& programDirectory) {
-    // An installed copy's folder belongs to root: every write would fail silently and the
-    // user's settings would be lost at each start.
-    if (platform::DirectoryIsWritable(programDirectory)) return SettingsPathIn(programDirectory);
+    // An installed copy's folder belongs to the package manager, also when root could write
+    // there; any other folder that cannot be written would lose the user's settings silently.
+    if (!platform::IsInstalledCopy(programDirectory) &&
+        platform::DirectoryIsWritable(programDirectory)) {
+        return SettingsPathIn(programDirectory);
+    }
     return SettingsPathIn(platform::UserConfigDirectory());
 }
 

@@ -16,7 +16,7 @@ prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 program_dir=$prefix/lib/tessel
-for file in Tessel libOrrin.so help.chm; do
+for file in Tessel libOrrin.so help.chm installed-copy; do
   [ -f "$program_dir/$file" ] || fail "lib/tessel/$file is not installed"
 done
 [ -x "$program_dir/Tessel" ] || fail "lib/tessel/Tessel is not executable"

@@ -28,6 +28,7 @@ has() { grep -qE "$1" <<<"$contents" || { printf '%s\n' "$contents" >&2; fail "t
 has '^-rwxr-xr-x root/root .* \./usr/lib/tessel/Tessel$' "an executable usr/lib/tessel/Tessel"
 has '^-rw[-x]r-[-x]r-[-x] root/root .* \./usr/lib/tessel/libOrrin\.so$' "usr/lib/tessel/libOrrin.so"
 has '^-rw-r--r-- root/root .* \./usr/lib/tessel/help\.chm$' "usr/lib/tessel/help.chm"
+has '^-rw-r--r-- root/root .* \./usr/lib/tessel/installed-copy$' "usr/lib/tessel/installed-copy, which keeps settings out of that folder"
 has '^l.* \./usr/bin/tessel -> \.\./lib/tessel/Tessel$' "the link usr/bin/tessel -> ../lib/tessel/Tessel"
 has ' \./usr/share/applications/tessel\.desktop$' "the desktop file"
 has ' \./usr/share/metainfo/io\.example\.Tessel\.metainfo\.xml$' "the metainfo file"
