@@ -4,8 +4,12 @@
 set -euo pipefail
 build=$1 scratch=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev; do
-  command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing; install the Debian package ${tool#*:}"
+# Exit 77: CTest counts the test as skipped, naming the missing tool.
+for tool in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file; do
+  if ! command -v "${tool%%:*}" >/dev/null; then
+    echo "SKIP: ${tool%%:*} is missing; install the Debian package ${tool#*:} (scripts/deps.sh build)"
+    exit 77
+  fi
 done
 
 rm -rf "$scratch"
@@ -36,11 +40,22 @@ has ' \./usr/share/icons/hicolor/scalable/apps/tessel\.svg$' "the scalable icon"
 for size in 16 32 48 64 128 256; do
   has " \./usr/share/icons/hicolor/${size}x${size}/apps/tessel\.png$" "the ${size} px icon"
 done
-if grep -vE ' \./usr/(bin|lib/tessel|share/(applications|metainfo|icons))(/|$)|\./$| \./usr/$| \./usr/(lib|share)/$' \
+has '^-rw-r--r-- root/root .* \./usr/share/doc/tessel/copyright$' "the copyright file"
+has '^-rw-r--r-- root/root .* \./usr/share/doc/tessel/changelog\.gz$' "the changelog"
+has '^-rw-r--r-- root/root .* \./usr/share/man/man1/tessel\.1\.gz$' "the manual page"
+if grep '^d' <<<"$contents" | grep -qv '^drwxr-xr-x root/root '; then
+  printf '%s\n' "$contents" >&2
+  fail "the package has folders that are not drwxr-xr-x root/root"
+fi
+if grep -vE ' \./usr/(bin|lib/tessel|share/(applications|metainfo|icons|doc/tessel|man/man1))(/|$)|\./$| \./usr/$| \./usr/(lib|share|share/doc|share/man)/$' \
      <<<"$contents" | grep -q .; then
   printf '%s\n' "$contents" >&2
   fail "the package holds files outside the program's folders"
 fi
+
+# The library is private, loaded by its full path: no ldconfig, and no other maintainer script.
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -vxE '|control|md5sums' || true)
+[ -z "$scripts" ] || fail "the package has maintainer scripts: $scripts"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tessel ] || fail "Package is '$(field Package)'"
@@ -52,7 +67,9 @@ names() { field "$1" | sed 's/ *([^)]*)//g; s/, */\n/g'; }
 for package in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 fonts-arphic-uming; do
   names Depends | grep -qxF "$package" || fail "Depends lacks $package: $(field Depends)"
 done
-names Recommends | grep -qxF xchm || fail "Recommends lacks xchm: $(field Recommends)"
+for package in xchm xdg-utils; do
+  names Recommends | grep -qxF "$package" || fail "Recommends lacks $package: $(field Recommends)"
+done
 field Maintainer | grep -q '@example\.com>$' || fail "Maintainer is '$(field Maintainer)'"
 dpkg-deb -I "$deb"
 echo "$deb: contents and fields as expected"
