@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing. Idempotent.
-#   scripts/deps.sh build|test|win32 ...
+#   scripts/deps.sh build|test|win32|screenshots ...
+# Run as yourself: it asks sudo for apt only. Without sudo (or sudo rights) it names the missing
+# packages and the command that installs them, and fails.
 set -euo pipefail
 
+# build: the program, its help file, the benchmarks, and the Debian package (cpack needs file
+# and dpkg-shlibdeps).
 build=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev googletest
-       libbenchmark-dev libmuparser-dev fonts-arphic-uming python3-fonttools fp-utils)
+       libbenchmark-dev libmuparser-dev fonts-arphic-uming python3-fonttools fp-utils file dpkg-dev)
 test=(xvfb xauth openbox xdotool xclip x11-utils clang libclang-rt-14-dev llvm binutils valgrind
-      desktop-file-utils appstream dpkg-dev file ninja-build e2fsprogs imagemagick
-      dbus-daemon at-spi2-core python3-pyatspi)
+      desktop-file-utils appstream ninja-build e2fsprogs lintian weston xwayland qt6-wayland
+      imagemagick dbus-daemon at-spi2-core python3-pyatspi)
 win32=(mingw-w64 g++-mingw-w64-i686 wine wine32:i386)
+screenshots=(xvfb xauth openbox xdotool imagemagick)
 
 wanted=()
 for group in "$@"; do
@@ -16,6 +21,7 @@ for group in "$@"; do
     build) wanted+=("${build[@]}") ;;
     test) wanted+=("${test[@]}") ;;
     win32) wanted+=("${win32[@]}") ;;
+    screenshots) wanted+=("${screenshots[@]}") ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
@@ -28,15 +34,30 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+add_i386=false
 case " ${missing[*]} " in
-  *:i386*)
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-      "${sudo[@]}" dpkg --add-architecture i386
-    fi ;;
+  *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || add_i386=true ;;
 esac
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  command="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+  $add_i386 && command="dpkg --add-architecture i386 && $command"
+  refuse() {
+    echo "deps.sh: missing Debian packages: ${missing[*]}; $1, so as root run: $command" >&2
+    exit 1
+  }
+  command -v sudo >/dev/null || refuse "the sudo command is not installed"
+  # With a terminal sudo may ask for the password; without one only a rule without a password works.
+  if [ -t 0 ]; then
+    sudo -v 2>/dev/null || refuse "sudo refused $(id -un)"
+  else
+    sudo -n true 2>/dev/null || refuse "sudo cannot run without a password prompt here"
+  fi
+  as_root=(sudo)
+fi
+
+$add_i386 && "${as_root[@]}" dpkg --add-architecture i386
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for a bounded time from its seed corpus, without writing into it.
-#   scripts/fuzz.sh [seconds per target]
+#   scripts/fuzz.sh [seconds per target]   (builds the fuzz preset first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+. scripts/owner.sh
+require_checkout_owner scripts/fuzz.sh build/fuzz
+scripts/deps.sh build test
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)"
 for target in build/fuzz/bin/*_fuzz; do
   name=$(basename "$target" _fuzz)
   scratch=$(mktemp -d)

@@ -430,6 +430,10 @@ bool MakeOwnFolder(const QString& directory) {
 
 }  // namespace
 
+bool IsInstalledCopy(const QString& directory) {
+    return QFileInfo(QDir(directory).filePath(QString::fromLatin1(kInstalledMarkerName))).isFile();
+}
+
 QString UserConfigDirectory() {
     QString name = QCoreApplication::applicationName();
     if (name.isEmpty()) return {};

@@ -47,6 +47,10 @@ QVersionNumber ProgramVersion();
 QString ProgramDirectory();
 // Whether files can be created in `directory` (tried, not guessed from permission bits).
 bool DirectoryIsWritable(const QString& directory);
+// Whether `directory` holds an installed copy: the install step puts the file
+// kInstalledMarkerName beside the program, a build or unpacked folder has none.
+inline constexpr char kInstalledMarkerName[] = "installed-copy";
+bool IsInstalledCopy(const QString& directory);
 // This program's folder among the user's configuration folders ($XDG_CONFIG_HOME when it is an
 // absolute path, else ~/.config), created when missing; empty when there is none of the user's
 // own (no home, or the folders belong to someone else).

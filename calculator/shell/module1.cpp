@@ -31,9 +31,12 @@ bool AppMain() {
 }
 
 QString SettingsPathFor(const QString& programDirectory) {
-    // An installed copy's folder belongs to root: every write would fail silently and the
-    // user's settings would be lost at each start.
-    if (platform::DirectoryIsWritable(programDirectory)) return SettingsPathIn(programDirectory);
+    // An installed copy's folder belongs to the package manager, also when root could write
+    // there; any other folder that cannot be written would lose the user's settings silently.
+    if (!platform::IsInstalledCopy(programDirectory) &&
+        platform::DirectoryIsWritable(programDirectory)) {
+        return SettingsPathIn(programDirectory);
+    }
     const QString userDirectory = platform::UserConfigDirectory();
     // Without a folder of the user's the settings are not stored at all.
     if (userDirectory.isEmpty()) return {};

@@ -26,9 +26,9 @@ inline const QString kKeySmallForm = QStringLiteral("state_smallfrm");
 // then and the program ends.
 bool AppMain();
 
-// Beside the program when its folder is writable (a portable copy), else in the user's
-// configuration folder for this program; empty, so that nothing is read or stored, when the
-// user has no such folder.
+// Beside the program when its folder is writable and holds no installed-copy marker (a build
+// or portable copy), else in the user's configuration folder for this program; empty, so that
+// nothing is read or stored, when the user has no such folder.
 QString SettingsPathFor(const QString& programDirectory);
 // "settings.ini" in `directory`, without a doubled separator when it is a root.
 QString SettingsPathIn(const QString& directory);

@@ -8,6 +8,11 @@ set(TESSEL_MINGW_TRIPLE i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${TESSEL_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TESSEL_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${TESSEL_MINGW_TRIPLE}-windres)
+find_program(tessel_mingw_compiler ${CMAKE_CXX_COMPILER} NO_CACHE)
+if(NOT tessel_mingw_compiler)
+  message(FATAL_ERROR "${CMAKE_CXX_COMPILER} is not installed. For the win32 preset run "
+                      "scripts/deps.sh build win32 (MinGW-w64 and wine).")
+endif()
 set(CMAKE_OBJDUMP ${TESSEL_MINGW_TRIPLE}-objdump CACHE FILEPATH "objdump for PE files")
 
 # Headers and libraries come from the target's sysroot only; programs run on the build machine.

@@ -12,11 +12,29 @@ png_size() {
 }
 
 rm -rf "$scratch"
+mkdir -p "$scratch"
+
+# With a shipped file not built, the install names it and copies nothing at all.
+help=$build/bin/help.chm
+[ -f "$help" ] || fail "$help is not built"
+mv "$help" "$scratch/help.chm.aside"
+trap '[ -f "$scratch/help.chm.aside" ] && mv "$scratch/help.chm.aside" "$help"' EXIT
+if cmake --install "$build" --prefix "$scratch/half" >"$scratch/half.log" 2>&1; then
+  fail "cmake --install succeeded without help.chm"
+fi
+mv "$scratch/help.chm.aside" "$help"
+grep -q 'help\.chm' "$scratch/half.log" || { cat "$scratch/half.log" >&2; fail "the install did not name help.chm"; }
+grep -q 'tessel_shipped' "$scratch/half.log" || { cat "$scratch/half.log" >&2; fail "the install did not say how to build it"; }
+if [ -e "$scratch/half" ]; then
+  find "$scratch/half" >&2
+  fail "the failed install copied files"
+fi
+
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 program_dir=$prefix/lib/tessel
-for file in Tessel libOrrin.so help.chm; do
+for file in Tessel libOrrin.so help.chm installed-copy; do
   [ -f "$program_dir/$file" ] || fail "lib/tessel/$file is not installed"
 done
 [ -x "$program_dir/Tessel" ] || fail "lib/tessel/Tessel is not executable"

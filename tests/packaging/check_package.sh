@@ -4,8 +4,12 @@
 set -euo pipefail
 build=$1 scratch=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev; do
-  command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing; install the Debian package ${tool#*:}"
+# Exit 77: CTest counts the test as skipped, naming the missing tool.
+for tool in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file; do
+  if ! command -v "${tool%%:*}" >/dev/null; then
+    echo "SKIP: ${tool%%:*} is missing; install the Debian package ${tool#*:} (scripts/deps.sh build)"
+    exit 77
+  fi
 done
 
 rm -rf "$scratch"
@@ -28,6 +32,7 @@ has() { grep -qE "$1" <<<"$contents" || { printf '%s\n' "$contents" >&2; fail "t
 has '^-rwxr-xr-x root/root .* \./usr/lib/tessel/Tessel$' "an executable usr/lib/tessel/Tessel"
 has '^-rw[-x]r-[-x]r-[-x] root/root .* \./usr/lib/tessel/libOrrin\.so$' "usr/lib/tessel/libOrrin.so"
 has '^-rw-r--r-- root/root .* \./usr/lib/tessel/help\.chm$' "usr/lib/tessel/help.chm"
+has '^-rw-r--r-- root/root .* \./usr/lib/tessel/installed-copy$' "usr/lib/tessel/installed-copy, which keeps settings out of that folder"
 has '^l.* \./usr/bin/tessel -> \.\./lib/tessel/Tessel$' "the link usr/bin/tessel -> ../lib/tessel/Tessel"
 has ' \./usr/share/applications/tessel\.desktop$' "the desktop file"
 has ' \./usr/share/metainfo/io\.example\.Tessel\.metainfo\.xml$' "the metainfo file"
@@ -35,11 +40,22 @@ has ' \./usr/share/icons/hicolor/scalable/apps/tessel\.svg$' "the scalable icon"
 for size in 16 32 48 64 128 256; do
   has " \./usr/share/icons/hicolor/${size}x${size}/apps/tessel\.png$" "the ${size} px icon"
 done
-if grep -vE ' \./usr/(bin|lib/tessel|share/(applications|metainfo|icons))(/|$)|\./$| \./usr/$| \./usr/(lib|share)/$' \
+has '^-rw-r--r-- root/root .* \./usr/share/doc/tessel/copyright$' "the copyright file"
+has '^-rw-r--r-- root/root .* \./usr/share/doc/tessel/changelog\.gz$' "the changelog"
+has '^-rw-r--r-- root/root .* \./usr/share/man/man1/tessel\.1\.gz$' "the manual page"
+if grep '^d' <<<"$contents" | grep -qv '^drwxr-xr-x root/root '; then
+  printf '%s\n' "$contents" >&2
+  fail "the package has folders that are not drwxr-xr-x root/root"
+fi
+if grep -vE ' \./usr/(bin|lib/tessel|share/(applications|metainfo|icons|doc/tessel|man/man1))(/|$)|\./$| \./usr/$| \./usr/(lib|share|share/doc|share/man)/$' \
      <<<"$contents" | grep -q .; then
   printf '%s\n' "$contents" >&2
   fail "the package holds files outside the program's folders"
 fi
+
+# The library is private, loaded by its full path: no ldconfig, and no other maintainer script.
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -vxE '|control|md5sums' || true)
+[ -z "$scripts" ] || fail "the package has maintainer scripts: $scripts"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tessel ] || fail "Package is '$(field Package)'"
@@ -51,7 +67,9 @@ names() { field "$1" | sed 's/ *([^)]*)//g; s/, */\n/g'; }
 for package in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 fonts-arphic-uming; do
   names Depends | grep -qxF "$package" || fail "Depends lacks $package: $(field Depends)"
 done
-names Recommends | grep -qxF xchm || fail "Recommends lacks xchm: $(field Recommends)"
+for package in xchm xdg-utils; do
+  names Recommends | grep -qxF "$package" || fail "Recommends lacks $package: $(field Recommends)"
+done
 field Maintainer | grep -q '@example\.com>$' || fail "Maintainer is '$(field Maintainer)'"
 dpkg-deb -I "$deb"
 echo "$deb: contents and fields as expected"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # require_tool.sh <Debian package> <command> [arguments...]
-# Runs the command, and fails with the package to install when it is missing. Any output counts
-# as a failure: the validators print warnings with a zero exit status.
+# Runs the command; when it is missing, exits 77 (skipped, for CTest's SKIP_RETURN_CODE) naming
+# the package to install. Any warning or error in the output counts as a failure: the validators
+# print them with a zero exit status.
 set -uo pipefail
 package=$1 tool=$2
 shift 2
 if ! command -v "$tool" >/dev/null; then
-  echo "FAIL: $tool is missing; install the Debian package $package" >&2
-  exit 1
+  echo "SKIP: $tool is missing; install the Debian package $package (scripts/deps.sh test)"
+  exit 77
 fi
 output=$("$tool" "$@" 2>&1)
 status=$?
