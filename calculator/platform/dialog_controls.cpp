@@ -1,6 +1,9 @@
 #include "dialog_controls.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionSlider>
 
 #include "run_time_error.h"
 
@@ -76,6 +79,21 @@ void ScrollBar::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
     triggerAction(action);
+}
+
+void ScrollBar::paintEvent(QPaintEvent* event) {
+    QScrollBar::paintEvent(event);
+    if (!hasFocus()) return;
+    // The style draws no focus on a scroll bar; without a mark a keyboard user cannot tell
+    // that the arrows now move the level.
+    QStyleOptionSlider slider;
+    initStyleOption(&slider);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = style()->subControlRect(QStyle::CC_ScrollBar, &slider, QStyle::SC_ScrollBarSlider, this)
+                     .adjusted(2, 2, -2, -2);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
 void ScrollBar::setValue(int value) {

@@ -53,6 +53,7 @@ private slots:
     void sliderKeys();
     void buttonKeys_data();
     void buttonKeys();
+    void sliderShowsFocus();
 };
 
 void SettingKeyboardTest::focusChain_data() {
@@ -201,6 +202,30 @@ void SettingKeyboardTest::buttonKeys() {
     } else {
         QCOMPARE(shelltest::FileBytes(main.path), before);
     }
+}
+
+// A keyboard user must see where the arrows will act: the focused slider looks different.
+void SettingKeyboardTest::sliderShowsFocus() {
+    MainWindow main(OnIni(40));
+    main->show();
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    QImage focused;
+    QImage unfocused;
+    shelltest::ModalDriver<frmSetting> driver([&](frmSetting* d) {
+        if (!FocusArrived(d)) return;
+        Type(Qt::Key_Tab);
+        Type(Qt::Key_Tab);
+        if (FocusName() != QStringLiteral("HScroll1")) return;
+        focused = d->HScroll1->grab().toImage();
+        Type(Qt::Key_Tab);
+        unfocused = d->HScroll1->grab().toImage();
+        d->Command2->click();
+    });
+    main->opti[1]->trigger();
+    QVERIFY(driver.ran());
+    QVERIFY(!focused.isNull());
+    QCOMPARE(focused.size(), unfocused.size());
+    QVERIFY(focused != unfocused);
 }
 
 QTEST_MAIN(SettingKeyboardTest)
