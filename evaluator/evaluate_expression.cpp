@@ -149,6 +149,22 @@ constexpr std::uint64_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000
 // Nineteen digits always fit an unsigned 64-bit integer.
 constexpr int kDigitsInInteger = 19;
 
+// The nearest double to a 64-bit integer. 32-bit x86 has no SSE2 instruction for this and would
+// convert on the x87 unit, whose rounding follows the caller's control word; there the two
+// halves convert exactly through 32-bit signed integers and one SSE2 addition rounds.
+inline double NearestDouble(std::uint64_t value) {
+#if defined(__i386__) || defined(_M_IX86)
+    constexpr double kTwoTo31 = 2147483648.0;
+    const auto half = [](std::uint32_t bits) {
+        return static_cast<double>(static_cast<std::int32_t>(bits ^ 0x80000000u)) + kTwoTo31;
+    };
+    return half(static_cast<std::uint32_t>(value >> 32)) * 4294967296.0 +
+           half(static_cast<std::uint32_t>(value));
+#else
+    return static_cast<double>(value);
+#endif
+}
+
 struct Run {
     double value;
     const char* after;  // the first byte past the run
@@ -175,7 +191,7 @@ inline Run ReadRun(const char* start, const Bounds& bounds) {
     // Runs of one to eight digits take one path, so their varied lengths cost no branch; the
     // byte after an eight-digit run is at most the NUL, so it may be read.
     if (count < 8 || static_cast<unsigned char>(start[8] - '0') > 9) {
-        return {static_cast<double>(static_cast<std::int64_t>(DigitsValue(word, count))),
+        return {static_cast<double>(static_cast<std::int32_t>(DigitsValue(word, count))),
                 start + count};
     }
     std::uint64_t value = DigitsValue(word, 8);
@@ -189,7 +205,7 @@ inline Run ReadRun(const char* start, const Bounds& bounds) {
         digits += count;
         if (count < 8) break;
     }
-    return {static_cast<double>(value), start + digits};
+    return {NearestDouble(value), start + digits};
 }
 
 }  // namespace

@@ -283,6 +283,57 @@ TEST_P(OrrinCase, KeepsTheStdcallContract) {
     EXPECT_EQ(record.controlWordAfter, record.controlWordBefore);
 }
 
+// A host may leave the x87 unit at a lower precision or another rounding (Direct3D sets single
+// precision, the Microsoft C runtime double): the operands must still read as the nearest double,
+// as they do on x86-64. The expected values are the compiler's own reading of each literal.
+struct X87Setting {
+    const char* name;
+    uint16_t controlWord;
+};
+
+class OrrinUnderHostX87 : public OrrinDll, public testing::WithParamInterface<X87Setting> {};
+
+TEST_P(OrrinUnderHostX87, ReadsEveryRunAsTheNearestDouble) {
+    struct Row {
+        const char* text;
+        double value;
+    };
+    static const Row rows[] = {
+        {"99999999#", 99999999.0},
+        {"16777217#", 16777217.0},
+        {"123456789*1#", 123456789.0},
+        {"9007199254740993#", 9007199254740993.0},
+        {"9007199254740995#", 9007199254740995.0},
+        {"123456789012345679#", 123456789012345679.0},
+        {"9223372036854775809#", 9223372036854775809.0},
+        {"9223372036854776833#", 9223372036854776833.0},
+        {"9999999999999999999#", 9999999999999999999.0},
+        {"18446744073709549568+0#", 18446744073709549568.0},
+        {"1234567890123456789-1#", 1234567890123456789.0 - 1.0},
+    };
+    const uint16_t wanted = GetParam().controlWord;
+    for (const Row& row : rows) {
+        double result = DoubleOf(kUntouchedBits);
+        uint16_t before = 0;
+        uint16_t after = 0;
+        asm volatile("fnstcw %0\n\tfldcw %1" : "=m"(before) : "m"(wanted));
+        const int32_t status = Export()(row.text, &result);
+        asm volatile("fnstcw %0\n\tfldcw %1" : "=m"(after) : "m"(before));
+        EXPECT_EQ(status, STATUS_OK) << row.text;
+        EXPECT_EQ(BitsOf(result), BitsOf(row.value)) << row.text << " read as " << result;
+        EXPECT_EQ(after, wanted) << "the caller's control word must come back as it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ControlWords, OrrinUnderHostX87,
+                         testing::Values(X87Setting{"Extended", 0x037F},
+                                         X87Setting{"Double", 0x027F},
+                                         X87Setting{"Single", 0x007F},
+                                         X87Setting{"DoubleTowardZero", 0x0E7F}),
+                         [](const testing::TestParamInfo<X87Setting>& param) {
+                             return std::string(param.param.name);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(ExportCases, OrrinCase, testing::ValuesIn(kExportCases),
                          [](const testing::TestParamInfo<ExportCase>& param) {
                              return std::string(param.param.name);
