@@ -157,18 +157,6 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
     return contents;
 }
 
-// The part of the file that counts: its first kProfileReadLimit bytes, without a last line the
-// bound cuts off; nothing when the file cannot be read.
-std::optional<QByteArray> ReadPrefix(QFile& file) {
-    QByteArray bytes = file.read(kProfileReadLimit + 1);
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    if (bytes.size() > kProfileReadLimit) {
-        bytes.truncate(kProfileReadLimit);
-        bytes.truncate(bytes.lastIndexOf('\n') + 1);
-    }
-    return bytes;
-}
-
 // Closes the descriptor when the scope ends.
 class Descriptor {
 public:
@@ -215,6 +203,17 @@ std::optional<QByteArray> ReadUpTo(int fd, qint64 limit) {
         done += n;
     }
     bytes.truncate(done);
+    return bytes;
+}
+
+// The part of the file that counts: its first kProfileReadLimit bytes, without a last line the
+// bound cuts off; nothing when the file cannot be read.
+std::optional<QByteArray> ReadPrefix(int fd) {
+    std::optional<QByteArray> bytes = ReadUpTo(fd, kProfileReadLimit + 1);
+    if (bytes && bytes->size() > kProfileReadLimit) {
+        bytes->truncate(kProfileReadLimit);
+        bytes->truncate(bytes->lastIndexOf('\n') + 1);
+    }
     return bytes;
 }
 
@@ -293,11 +292,16 @@ int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_
     try {
         const QByteArray wantedSection = NameBytes(section);
         const QByteArray wantedKey = NameBytes(key);
-        // Only regular files: opening a pipe or a device could block or never end.
+        // Only regular files: opening a pipe or a device could block or never end. Some regular
+        // files block too (the kernel log in /proc waits for news): the read must not wait.
         if (wantedKey.isEmpty() || !QFileInfo(path).isFile()) return defaultValue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return defaultValue;
-        const std::optional<QByteArray> contents = ReadPrefix(file);
+        Descriptor file(::open(QFile::encodeName(path).constData(),
+                               O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            return defaultValue;
+        }
+        const std::optional<QByteArray> contents = ReadPrefix(file.get());
         if (!contents) return defaultValue;
         QByteArrayView rest(*contents);
         if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(kByteOrderMark.size());
