@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -98,9 +99,13 @@ public:
     void doAction(const QString& action) override {
         if (action != pressAction()) return;
         auto* key = static_cast<KeyButton*>(widget());
-        // As a mouse click: the key goes down, its effect runs, and it comes up again.
-        key->group()->setValue(key->index(), true);
-        key->group()->setValue(key->index(), false);
+        // As a mouse click: the key goes down, its effect runs, and it comes up again. The
+        // reader waits for this call to return before it reads anything, so the click comes
+        // after: an error box the click opens would otherwise hold the reader until it closed.
+        QTimer::singleShot(0, key, [key] {
+            key->group()->setValue(key->index(), true);
+            key->group()->setValue(key->index(), false);
+        });
     }
 };
 
