@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -167,6 +167,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    void release() { fd_ = -1; }
     // Closing is where some file systems report a failed write.
     bool close() {
         const int fd = fd_;
@@ -217,16 +218,56 @@ std::optional<QByteArray> ReadPrefix(int fd) {
     return bytes;
 }
 
-// QLockFile's own waiting sleeps ever longer between tries, so that a writer that keeps
-// coming back could starve another; short, even steps share the file fairly.
-bool TakeLock(QLockFile& lock) {
-    const QDeadlineTimer deadline(kLockWaitMs);
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The writers' lock: a lock (flock) on the file `path`, which the holder removes when it is
+// done. The system drops the lock with its holder, so a lock file a crash leaves behind holds
+// nothing and is taken over, whoever owns it: reading it is enough to lock it. A writer that
+// keeps coming back could starve another if the waits grew; short, even steps share the file
+// fairly.
+class WriterLock {
+public:
+    WriterLock() = default;
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    ~WriterLock() {
+        if (fd_ < 0) return;
+        // Removed while still held: a writer waiting on this file finds it gone and tries anew.
+        ::unlink(path_.constData());
+        ::close(fd_);
     }
-    return true;
-}
+
+    bool take(const QString& path) {
+        path_ = QFile::encodeName(path);
+        const QDeadlineTimer deadline(kLockWaitMs);
+        for (;;) {
+            int fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EACCES) {
+                fd = ::open(path_.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            }
+            if (fd < 0) return false;
+            Descriptor file(fd);
+            struct stat held {};
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) return false;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat now {};
+                // The holder before us may have removed the file we opened as it let go.
+                if (::lstat(path_.constData(), &now) == 0 && now.st_dev == held.st_dev &&
+                    now.st_ino == held.st_ino) {
+                    fd_ = fd;
+                    file.release();
+                    return true;
+                }
+            } else if (errno != EWOULDBLOCK && errno != EINTR) {
+                return false;
+            }
+            if (deadline.hasExpired()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+};
 
 // What the file being replaced has and its replacement must keep.
 struct Ownership {
@@ -345,8 +386,8 @@ bool WritePrivateProfileStringA(const QString& section, const QString& key, cons
         if (info.exists() && (!info.isFile() || !info.isWritable())) return false;
 
         // Held from the read to the rename: a write between them would be lost.
-        QLockFile lock(target + QStringLiteral(".lock"));
-        if (!TakeLock(lock)) return false;
+        WriterLock lock;
+        if (!lock.take(target + QStringLiteral(".lock"))) return false;
 
         const QByteArray native = QFile::encodeName(target);
         QByteArray contents;

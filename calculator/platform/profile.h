@@ -38,7 +38,7 @@ int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_
 // the disk and read back before it takes the file's place; a symbolic link is followed and its
 // target replaced, so the link stays. Writers in other processes wait for each other on a lock
 // file beside the file ("settings.ini.lock"), so that no write is lost between another's read
-// and its replacement. Returns false, with the old file untouched byte for byte, when anything
+// and its replacement; a lock file that a crash left, whoever's, holds nothing. Returns false, with the old file untouched byte for byte, when anything
 // fails: a full disk or quota, an I/O error, a read-only file, folder or file system, a
 // directory or a broken link at the path, an owner that cannot be kept, a lock held for more
 // than a few seconds, a file that is or would grow larger than kProfileReadLimit (it could not

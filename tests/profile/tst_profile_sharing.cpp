@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +44,7 @@ private slots:
     void concurrentWriters();
     void otherOwnerKept_data();
     void otherOwnerKept();
+    void lockLeftByAnotherUser();
 };
 
 // Two instances pressing OK over and over, each storing its own key: every write that reports
@@ -122,6 +124,51 @@ void TestProfileSharing::otherOwnerKept() {
         QCOMPARE(QFileInfo(path).symLinkTarget(), target);
     }
     QCOMPARE(Entries(dir.path()).size(), throughLink ? 2 : 1);
+}
+
+// A lock that a crashed administrator's run left beside the user's file: root's, and so not
+// the user's to write, but in the user's own folder. The user's next save must go ahead, and
+// leave no lock behind.
+void TestProfileSharing::lockLeftByAnotherUser() {
+    if (::geteuid() != 0) QSKIP("a lock of another user's needs root");
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) QSKIP("setpriv (util-linux) is not installed");
+
+    // The writer runs as the user, so it needs a copy the user may run.
+    QTemporaryDir tools;
+    QVERIFY(tools.isValid());
+    const QString writer = tools.filePath(QStringLiteral("profile_writer"));
+    QVERIFY(QFile::copy(QStringLiteral(PROFILE_WRITER_FILE), writer));
+    QCOMPARE(::chmod(QFile::encodeName(tools.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(writer).constData(), 0755), 0);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QCOMPARE(::chown(folder.constData(), kOtherUser, kOtherGroup), 0);
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QVERIFY(WriteBytes(path, "[settings]\ntransparent=1\n"));
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherGroup), 0);
+    // As a lock file records its holder: a process long gone.
+    const QString lock = path + QStringLiteral(".lock");
+    QVERIFY(WriteBytes(lock, "999999999\nTessel\n\n"));
+    QCOMPARE(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+    QFile old(lock);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                            QFileDevice::FileModificationTime));
+    old.close();
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(setpriv, {QStringLiteral("--reuid=%1").arg(kOtherUser),
+                        QStringLiteral("--regid=%1").arg(kOtherGroup), QStringLiteral("--clear-groups"),
+                        writer, path, QStringLiteral("transparent"), QStringLiteral("1")});
+    QVERIFY2(run.waitForFinished(60000), qPrintable(run.errorString()));
+    const QString report = QString::fromLocal8Bit(run.readAll()).trimmed();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(report));
+    QCOMPARE(ReadBytes(path), QByteArray("[settings]\ntransparent=0\n"));
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestProfileSharing)
