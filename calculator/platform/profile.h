@@ -38,13 +38,14 @@ int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_
 // the disk and read back before it takes the file's place; a symbolic link is followed and its
 // target replaced, so the link stays. Writers in other processes wait for each other on a lock
 // file beside the file ("settings.ini.lock"), so that no write is lost between another's read
-// and its replacement; a lock file that a crash left, whoever's, holds nothing. Returns false, with the old file untouched byte for byte, when anything
+// and its replacement. Returns false, with the old file untouched byte for byte, when anything
 // fails: a full disk or quota, an I/O error, a read-only file, folder or file system, a
 // directory or a broken link at the path, an owner that cannot be kept, a lock held for more
 // than a few seconds, a file that is or would grow larger than kProfileReadLimit (it could not
 // be read back whole), or a name or value that could not be read back (a line break in any of
 // them, '=' or a leading ';' or '[' in the key, ']' in the section, an empty key). Storing the
-// value a key already holds leaves the file as it is and succeeds.
+// value a key already holds leaves the file as it is and succeeds. A lock file that a crash left
+// behind, whoever's, holds nothing.
 bool WritePrivateProfileStringA(const QString& section, const QString& key, const QString& value,
                                 const QString& path);
 

@@ -161,9 +161,10 @@ void TestProfileSharing::lockLeftByAnotherUser() {
 
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(setpriv, {QStringLiteral("--reuid=%1").arg(kOtherUser),
-                        QStringLiteral("--regid=%1").arg(kOtherGroup), QStringLiteral("--clear-groups"),
-                        writer, path, QStringLiteral("transparent"), QStringLiteral("1")});
+    run.start(setpriv,
+              {QStringLiteral("--reuid=%1").arg(kOtherUser),
+               QStringLiteral("--regid=%1").arg(kOtherGroup), QStringLiteral("--clear-groups"),
+               writer, path, QStringLiteral("transparent"), QStringLiteral("1")});
     QVERIFY2(run.waitForFinished(60000), qPrintable(run.errorString()));
     const QString report = QString::fromLocal8Bit(run.readAll()).trimmed();
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(report));
