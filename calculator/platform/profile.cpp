@@ -308,6 +308,10 @@ bool ReplaceFile(const QString& target, const QByteArray& contents,
         ready = ::fstat(fd, &st) == 0;
         if (ready && (st.st_uid != kept->owner || st.st_gid != kept->group)) {
             ready = ::fchown(fd, kept->owner, kept->group) == 0;
+            // The user's own file in a group the user is not in (as `chown user` after an
+            // administrator's run leaves it): only root could give the copy that group, and
+            // refusing would lose every save. The owner stays; the group becomes the user's.
+            if (!ready && errno == EPERM && kept->owner == st.st_uid) ready = true;
         }
         if (ready) ready = ::fchmod(fd, kept->mode & 07777) == 0;
     }

@@ -35,6 +35,29 @@ QStringList Entries(const QString& dir) {
 constexpr uid_t kOtherUser = 65534;
 constexpr gid_t kOtherGroup = 65534;
 
+// Stores transparent=0 in `path` as the other user would, from a writer process of theirs.
+// Empty when the write succeeded, else the writer's report.
+QString WriteAsOtherUser(const QString& path) {
+    // The user needs a copy of the writer they may run.
+    QTemporaryDir tools;
+    const QString writer = tools.filePath(QStringLiteral("profile_writer"));
+    if (!tools.isValid() || !QFile::copy(QStringLiteral(PROFILE_WRITER_FILE), writer) ||
+        ::chmod(QFile::encodeName(tools.path()).constData(), 0755) != 0 ||
+        ::chmod(QFile::encodeName(writer).constData(), 0755) != 0) {
+        return QStringLiteral("no copy of the writer");
+    }
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
+              {QStringLiteral("--reuid=%1").arg(kOtherUser),
+               QStringLiteral("--regid=%1").arg(kOtherGroup), QStringLiteral("--clear-groups"),
+               writer, path, QStringLiteral("transparent"), QStringLiteral("1")});
+    if (!run.waitForFinished(60000)) return run.errorString();
+    const QString report = QString::fromLocal8Bit(run.readAll()).trimmed();
+    const bool written = run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    return written ? QString() : report + QLatin1Char('.');
+}
+
 }  // namespace
 
 class TestProfileSharing : public QObject {
@@ -45,6 +68,7 @@ private slots:
     void otherOwnerKept_data();
     void otherOwnerKept();
     void lockLeftByAnotherUser();
+    void ownFileOfAGroupNotOurs();
 };
 
 // Two instances pressing OK over and over, each storing its own key: every write that reports
@@ -131,16 +155,8 @@ void TestProfileSharing::otherOwnerKept() {
 // leave no lock behind.
 void TestProfileSharing::lockLeftByAnotherUser() {
     if (::geteuid() != 0) QSKIP("a lock of another user's needs root");
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty()) QSKIP("setpriv (util-linux) is not installed");
-
-    // The writer runs as the user, so it needs a copy the user may run.
-    QTemporaryDir tools;
-    QVERIFY(tools.isValid());
-    const QString writer = tools.filePath(QStringLiteral("profile_writer"));
-    QVERIFY(QFile::copy(QStringLiteral(PROFILE_WRITER_FILE), writer));
-    QCOMPARE(::chmod(QFile::encodeName(tools.path()).constData(), 0755), 0);
-    QCOMPARE(::chmod(QFile::encodeName(writer).constData(), 0755), 0);
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv (util-linux) is not installed");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -159,16 +175,36 @@ void TestProfileSharing::lockLeftByAnotherUser() {
                             QFileDevice::FileModificationTime));
     old.close();
 
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(setpriv,
-              {QStringLiteral("--reuid=%1").arg(kOtherUser),
-               QStringLiteral("--regid=%1").arg(kOtherGroup), QStringLiteral("--clear-groups"),
-               writer, path, QStringLiteral("transparent"), QStringLiteral("1")});
-    QVERIFY2(run.waitForFinished(60000), qPrintable(run.errorString()));
-    const QString report = QString::fromLocal8Bit(run.readAll()).trimmed();
-    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(report));
+    const QString report = WriteAsOtherUser(path);
+    QVERIFY2(report.isEmpty(), qPrintable(report));
     QCOMPARE(ReadBytes(path), QByteArray("[settings]\ntransparent=0\n"));
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+}
+
+// The user's own file in a group the user is not in, as `sudo chown user settings.ini` leaves
+// it: only root could give the copy that group, and refusing would lose every later save. The
+// owner and the mode stay; the group becomes the user's.
+void TestProfileSharing::ownFileOfAGroupNotOurs() {
+    if (::geteuid() != 0) QSKIP("a file in root's group needs root");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv (util-linux) is not installed");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), kOtherUser, kOtherGroup), 0);
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QVERIFY(WriteBytes(path, "; mine\n[settings]\ntransparent=1\n"));
+    const QByteArray native = QFile::encodeName(path);
+    QCOMPARE(::chown(native.constData(), kOtherUser, 0), 0);
+    QCOMPARE(::chmod(native.constData(), 0640), 0);
+
+    const QString report = WriteAsOtherUser(path);
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+    QCOMPARE(ReadBytes(path), QByteArray("; mine\n[settings]\ntransparent=0\n"));
+    struct stat st {};
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    QCOMPARE(st.st_uid, kOtherUser);
+    QCOMPARE(st.st_mode & 07777, mode_t{0640});
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
 }
 
