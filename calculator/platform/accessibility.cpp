@@ -24,6 +24,22 @@ void Send(QAccessibleEvent* event) {
     if (g_observer) g_observer(event);
 }
 
+bool IsMarkedPanel(const QWidget* widget) {
+    return widget->property(kHideWhileOutOfSight).toBool();
+}
+
+// Controls inside a panel moved out of sight keep their own geometry, and Qt would call them
+// showing; a reader that follows an event to one of them must find it out of sight too.
+void HideWhenInPanelAway(const QWidget* control, QAccessible::State& state) {
+    for (const QWidget* w = control->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (IsMarkedPanel(w) && IsOutOfSight(w)) {
+            state.invisible = true;
+            state.offscreen = true;
+            return;
+        }
+    }
+}
+
 // Qt's own line-edit interface calls every box editable, read-only or not; a reader then
 // invites the user to type where nothing can be typed. This one reads the text and offers no
 // editing.
@@ -47,6 +63,7 @@ public:
         state.readOnly = true;
         state.editable = false;
         state.selectableText = true;
+        HideWhenInPanelAway(widget(), state);
         return state;
     }
 
@@ -91,6 +108,7 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.pressed = static_cast<const KeyButton*>(widget())->isChecked();
+        HideWhenInPanelAway(widget(), state);
         return state;
     }
 
@@ -170,7 +188,7 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("QLineEdit") && static_cast<QLineEdit*>(object)->isReadOnly()) {
         return new AccessibleReadOnlyBox(static_cast<QLineEdit*>(object));
     }
-    if (object->isWidgetType() && object->property(kHideWhileOutOfSight).toBool()) {
+    if (object->isWidgetType() && IsMarkedPanel(static_cast<QWidget*>(object))) {
         return new AccessiblePanel(static_cast<QWidget*>(object));
     }
     return nullptr;

@@ -272,6 +272,14 @@ void TestAccessibility::outOfSightPanelIsHidden() {
     QVERIFY(Of(away)->state().invisible);
     QVERIFY(!Of(inUse)->state().invisible);
     QCOMPARE(Of(away)->childCount(), 0);
+    // What lies in the panel away is out of sight too: a reader that follows an event to its
+    // source (the result box's new text, a key's state) must not take it for a control in view.
+    QLineEdit* awayResult = compact ? w().Txtshow1[1] : w().txtshow2[1];
+    QLineEdit* shownResult = compact ? w().txtshow2[1] : w().Txtshow1[1];
+    QVERIFY(Of(awayResult)->state().invisible);
+    QVERIFY(Of(awayResult)->state().offscreen);
+    QVERIFY(!Of(shownResult)->state().invisible);
+    QCOMPARE(Of(Key(w(), 19))->state().invisible, compact);
 
     // A reader is told when the panel goes and when it comes back.
     events_.clear();
