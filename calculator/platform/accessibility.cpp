@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -21,6 +22,22 @@ std::function<void(QAccessibleEvent*)> g_observer;
 void Send(QAccessibleEvent* event) {
     QAccessible::updateAccessibility(event);
     if (g_observer) g_observer(event);
+}
+
+bool IsMarkedPanel(const QWidget* widget) {
+    return widget->property(kHideWhileOutOfSight).toBool();
+}
+
+// Controls inside a panel moved out of sight keep their own geometry, and Qt would call them
+// showing; a reader that follows an event to one of them must find it out of sight too.
+void HideWhenInPanelAway(const QWidget* control, QAccessible::State& state) {
+    for (const QWidget* w = control->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (IsMarkedPanel(w) && IsOutOfSight(w)) {
+            state.invisible = true;
+            state.offscreen = true;
+            return;
+        }
+    }
 }
 
 // Qt's own line-edit interface calls every box editable, read-only or not; a reader then
@@ -46,6 +63,7 @@ public:
         state.readOnly = true;
         state.editable = false;
         state.selectableText = true;
+        HideWhenInPanelAway(widget(), state);
         return state;
     }
 
@@ -90,6 +108,7 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.pressed = static_cast<const KeyButton*>(widget())->isChecked();
+        HideWhenInPanelAway(widget(), state);
         return state;
     }
 
@@ -98,9 +117,13 @@ public:
     void doAction(const QString& action) override {
         if (action != pressAction()) return;
         auto* key = static_cast<KeyButton*>(widget());
-        // As a mouse click: the key goes down, its effect runs, and it comes up again.
-        key->group()->setValue(key->index(), true);
-        key->group()->setValue(key->index(), false);
+        // As a mouse click: the key goes down, its effect runs, and it comes up again. The
+        // reader waits for this call to return before it reads anything, so the click comes
+        // after: an error box the click opens would otherwise hold the reader until it closed.
+        QTimer::singleShot(0, key, [key] {
+            key->group()->setValue(key->index(), true);
+            key->group()->setValue(key->index(), false);
+        });
     }
 };
 
@@ -165,7 +188,7 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("QLineEdit") && static_cast<QLineEdit*>(object)->isReadOnly()) {
         return new AccessibleReadOnlyBox(static_cast<QLineEdit*>(object));
     }
-    if (object->isWidgetType() && object->property(kHideWhileOutOfSight).toBool()) {
+    if (object->isWidgetType() && IsMarkedPanel(static_cast<QWidget*>(object))) {
         return new AccessiblePanel(static_cast<QWidget*>(object));
     }
     return nullptr;

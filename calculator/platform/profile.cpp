@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -157,18 +157,6 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
     return contents;
 }
 
-// The part of the file that counts: its first kProfileReadLimit bytes, without a last line the
-// bound cuts off; nothing when the file cannot be read.
-std::optional<QByteArray> ReadPrefix(QFile& file) {
-    QByteArray bytes = file.read(kProfileReadLimit + 1);
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    if (bytes.size() > kProfileReadLimit) {
-        bytes.truncate(kProfileReadLimit);
-        bytes.truncate(bytes.lastIndexOf('\n') + 1);
-    }
-    return bytes;
-}
-
 // Closes the descriptor when the scope ends.
 class Descriptor {
 public:
@@ -179,6 +167,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    void release() { fd_ = -1; }
     // Closing is where some file systems report a failed write.
     bool close() {
         const int fd = fd_;
@@ -218,16 +207,67 @@ std::optional<QByteArray> ReadUpTo(int fd, qint64 limit) {
     return bytes;
 }
 
-// QLockFile's own waiting sleeps ever longer between tries, so that a writer that keeps
-// coming back could starve another; short, even steps share the file fairly.
-bool TakeLock(QLockFile& lock) {
-    const QDeadlineTimer deadline(kLockWaitMs);
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The part of the file that counts: its first kProfileReadLimit bytes, without a last line the
+// bound cuts off; nothing when the file cannot be read.
+std::optional<QByteArray> ReadPrefix(int fd) {
+    std::optional<QByteArray> bytes = ReadUpTo(fd, kProfileReadLimit + 1);
+    if (bytes && bytes->size() > kProfileReadLimit) {
+        bytes->truncate(kProfileReadLimit);
+        bytes->truncate(bytes->lastIndexOf('\n') + 1);
     }
-    return true;
+    return bytes;
 }
+
+// The writers' lock: a lock (flock) on the file `path`, which the holder removes when it is
+// done. The system drops the lock with its holder, so a lock file a crash leaves behind holds
+// nothing and is taken over, whoever owns it: reading it is enough to lock it. A writer that
+// keeps coming back could starve another if the waits grew; short, even steps share the file
+// fairly.
+class WriterLock {
+public:
+    WriterLock() = default;
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    ~WriterLock() {
+        if (fd_ < 0) return;
+        // Removed while still held: a writer waiting on this file finds it gone and tries anew.
+        ::unlink(path_.constData());
+        ::close(fd_);
+    }
+
+    bool take(const QString& path) {
+        path_ = QFile::encodeName(path);
+        const QDeadlineTimer deadline(kLockWaitMs);
+        for (;;) {
+            int fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EACCES) {
+                fd = ::open(path_.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            }
+            if (fd < 0) return false;
+            Descriptor file(fd);
+            struct stat held {};
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) return false;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat now {};
+                // The holder before us may have removed the file we opened as it let go.
+                if (::lstat(path_.constData(), &now) == 0 && now.st_dev == held.st_dev &&
+                    now.st_ino == held.st_ino) {
+                    fd_ = fd;
+                    file.release();
+                    return true;
+                }
+            } else if (errno != EWOULDBLOCK && errno != EINTR) {
+                return false;
+            }
+            if (deadline.hasExpired()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+};
 
 // What the file being replaced has and its replacement must keep.
 struct Ownership {
@@ -268,6 +308,10 @@ bool ReplaceFile(const QString& target, const QByteArray& contents,
         ready = ::fstat(fd, &st) == 0;
         if (ready && (st.st_uid != kept->owner || st.st_gid != kept->group)) {
             ready = ::fchown(fd, kept->owner, kept->group) == 0;
+            // The user's own file in a group the user is not in (as `chown user` after an
+            // administrator's run leaves it): only root could give the copy that group, and
+            // refusing would lose every save. The owner stays; the group becomes the user's.
+            if (!ready && errno == EPERM && kept->owner == st.st_uid) ready = true;
         }
         if (ready) ready = ::fchmod(fd, kept->mode & 07777) == 0;
     }
@@ -293,11 +337,16 @@ int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_
     try {
         const QByteArray wantedSection = NameBytes(section);
         const QByteArray wantedKey = NameBytes(key);
-        // Only regular files: opening a pipe or a device could block or never end.
+        // Only regular files: opening a pipe or a device could block or never end. Some regular
+        // files block too (the kernel log in /proc waits for news): the read must not wait.
         if (wantedKey.isEmpty() || !QFileInfo(path).isFile()) return defaultValue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return defaultValue;
-        const std::optional<QByteArray> contents = ReadPrefix(file);
+        Descriptor file(::open(QFile::encodeName(path).constData(),
+                               O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            return defaultValue;
+        }
+        const std::optional<QByteArray> contents = ReadPrefix(file.get());
         if (!contents) return defaultValue;
         QByteArrayView rest(*contents);
         if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(kByteOrderMark.size());
@@ -341,8 +390,8 @@ bool WritePrivateProfileStringA(const QString& section, const QString& key, cons
         if (info.exists() && (!info.isFile() || !info.isWritable())) return false;
 
         // Held from the read to the rename: a write between them would be lost.
-        QLockFile lock(target + QStringLiteral(".lock"));
-        if (!TakeLock(lock)) return false;
+        WriterLock lock;
+        if (!lock.take(target + QStringLiteral(".lock"))) return false;
 
         const QByteArray native = QFile::encodeName(target);
         QByteArray contents;

@@ -44,7 +44,9 @@ int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_
 // than a few seconds, a file that is or would grow larger than kProfileReadLimit (it could not
 // be read back whole), or a name or value that could not be read back (a line break in any of
 // them, '=' or a leading ';' or '[' in the key, ']' in the section, an empty key). Storing the
-// value a key already holds leaves the file as it is and succeeds.
+// value a key already holds leaves the file as it is and succeeds. A lock file that a crash left
+// behind, whoever's, holds nothing. The user's own file in a group the user is not in keeps its
+// owner and mode but takes the user's group, which is all a user may give the copy.
 bool WritePrivateProfileStringA(const QString& section, const QString& key, const QString& value,
                                 const QString& path);
 

@@ -89,6 +89,7 @@ private slots:
     void keysArePushButtonsWithSpokenNames_data();
     void keysArePushButtonsWithSpokenNames();
     void pressActionWorksLikeAClick();
+    void pressActionReturnsBeforeAnErrorBox();
     void boxesAreNamedAndReadOnly_data();
     void boxesAreNamedAndReadOnly();
     void compactToggleHasNameAndCheckedState();
@@ -172,10 +173,28 @@ void TestAccessibility::keysArePushButtonsWithSpokenNames() {
 void TestAccessibility::pressActionWorksLikeAClick() {
     for (int index : {1, 2, 11, 3, 19}) {
         Of(Key(w(), index))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
         QVERIFY2(!Key(w(), index)->isChecked(), "a key pressed by a reader must come up again");
     }
     QCOMPARE(BoxText(w(), "Text1"), QStringLiteral("12+3"));
     QCOMPARE(BoxText(w(), "Txtshow1(1)"), QStringLiteral("15"));
+}
+
+// A reader waits for the answer to its action before it reads anything; an action that opens a
+// box and waits for it would leave the reader stuck, unable to read the very box it opened.
+void TestAccessibility::pressActionReturnsBeforeAnErrorBox() {
+    // A product beyond the largest double: its text is the overflow error's box.
+    QString overflow = QStringLiteral("99999999");
+    for (int i = 0; i < 40; ++i) overflow += QStringLiteral("*99999999");
+    PressKeys(w(), overflow);
+    QVERIFY(watch_.empty());
+    Of(Key(w(), 19))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    const QList<ModalSeen> during = watch_.take();
+    QTRY_VERIFY(!watch_.empty() || !during.isEmpty());
+    const QList<ModalSeen> after = watch_.take();
+    QVERIFY2(during.isEmpty(), "the error box was up before the reader's action returned");
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.front().title, QStringLiteral("ERROR"));
 }
 
 void TestAccessibility::boxesAreNamedAndReadOnly_data() {
@@ -253,6 +272,14 @@ void TestAccessibility::outOfSightPanelIsHidden() {
     QVERIFY(Of(away)->state().invisible);
     QVERIFY(!Of(inUse)->state().invisible);
     QCOMPARE(Of(away)->childCount(), 0);
+    // What lies in the panel away is out of sight too: a reader that follows an event to its
+    // source (the result box's new text, a key's state) must not take it for a control in view.
+    QLineEdit* awayResult = compact ? w().Txtshow1[1] : w().txtshow2[1];
+    QLineEdit* shownResult = compact ? w().txtshow2[1] : w().Txtshow1[1];
+    QVERIFY(Of(awayResult)->state().invisible);
+    QVERIFY(Of(awayResult)->state().offscreen);
+    QVERIFY(!Of(shownResult)->state().invisible);
+    QCOMPARE(Of(Key(w(), 19))->state().invisible, compact);
 
     // A reader is told when the panel goes and when it comes back.
     events_.clear();

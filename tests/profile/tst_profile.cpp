@@ -62,6 +62,7 @@ private slots:
     void read_data();
     void read();
     void readOddFiles();
+    void readFileThatBlocks();
     void readLargeFiles_data();
     void readLargeFiles();
     void writeLargeFiles_data();
@@ -201,6 +202,26 @@ void TestProfile::readOddFiles() {
     QVERIFY(WriteBytes(unreadable, valid));
     QVERIFY(QFile::setPermissions(unreadable, QFileDevice::WriteOwner));
     if (::geteuid() != 0) QCOMPARE(read(unreadable), kDefault);
+}
+
+// A regular file whose read waits for data that may never come: the kernel's log in /proc.
+// The start reads the settings before any window shows, so a wait there is a window that
+// never comes up.
+void TestProfile::readFileThatBlocks() {
+    const QByteArray log("/proc/kmsg");
+    const int probe = ::open(log.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) QSKIP("the kernel log cannot be opened here");
+    ::close(probe);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("settings.ini"));
+    QVERIFY(QFile::link(QString::fromLatin1(log), link));
+    // A blocked read ends the test by the alarm's default action.
+    ::alarm(20);
+    const int32_t value = platform::GetPrivateProfileIntA(
+        QStringLiteral("settings"), QStringLiteral("transparent"), kDefault, link);
+    ::alarm(0);
+    QCOMPARE(value, kDefault);
 }
 
 // Where the read stops: the lines that end within the first kProfileReadLimit bytes count.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,6 +35,29 @@ QStringList Entries(const QString& dir) {
 constexpr uid_t kOtherUser = 65534;
 constexpr gid_t kOtherGroup = 65534;
 
+// Stores transparent=0 in `path` as the other user would, from a writer process of theirs.
+// Empty when the write succeeded, else the writer's report.
+QString WriteAsOtherUser(const QString& path) {
+    // The user needs a copy of the writer they may run.
+    QTemporaryDir tools;
+    const QString writer = tools.filePath(QStringLiteral("profile_writer"));
+    if (!tools.isValid() || !QFile::copy(QStringLiteral(PROFILE_WRITER_FILE), writer) ||
+        ::chmod(QFile::encodeName(tools.path()).constData(), 0755) != 0 ||
+        ::chmod(QFile::encodeName(writer).constData(), 0755) != 0) {
+        return QStringLiteral("no copy of the writer");
+    }
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
+              {QStringLiteral("--reuid=%1").arg(kOtherUser),
+               QStringLiteral("--regid=%1").arg(kOtherGroup), QStringLiteral("--clear-groups"),
+               writer, path, QStringLiteral("transparent"), QStringLiteral("1")});
+    if (!run.waitForFinished(60000)) return run.errorString();
+    const QString report = QString::fromLocal8Bit(run.readAll()).trimmed();
+    const bool written = run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    return written ? QString() : report + QLatin1Char('.');
+}
+
 }  // namespace
 
 class TestProfileSharing : public QObject {
@@ -43,6 +67,8 @@ private slots:
     void concurrentWriters();
     void otherOwnerKept_data();
     void otherOwnerKept();
+    void lockLeftByAnotherUser();
+    void ownFileOfAGroupNotOurs();
 };
 
 // Two instances pressing OK over and over, each storing its own key: every write that reports
@@ -122,6 +148,64 @@ void TestProfileSharing::otherOwnerKept() {
         QCOMPARE(QFileInfo(path).symLinkTarget(), target);
     }
     QCOMPARE(Entries(dir.path()).size(), throughLink ? 2 : 1);
+}
+
+// A lock that a crashed administrator's run left beside the user's file: root's, and so not
+// the user's to write, but in the user's own folder. The user's next save must go ahead, and
+// leave no lock behind.
+void TestProfileSharing::lockLeftByAnotherUser() {
+    if (::geteuid() != 0) QSKIP("a lock of another user's needs root");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv (util-linux) is not installed");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QCOMPARE(::chown(folder.constData(), kOtherUser, kOtherGroup), 0);
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QVERIFY(WriteBytes(path, "[settings]\ntransparent=1\n"));
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherGroup), 0);
+    // As a lock file records its holder: a process long gone.
+    const QString lock = path + QStringLiteral(".lock");
+    QVERIFY(WriteBytes(lock, "999999999\nTessel\n\n"));
+    QCOMPARE(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+    QFile old(lock);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                            QFileDevice::FileModificationTime));
+    old.close();
+
+    const QString report = WriteAsOtherUser(path);
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+    QCOMPARE(ReadBytes(path), QByteArray("[settings]\ntransparent=0\n"));
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+}
+
+// The user's own file in a group the user is not in, as `sudo chown user settings.ini` leaves
+// it: only root could give the copy that group, and refusing would lose every later save. The
+// owner and the mode stay; the group becomes the user's.
+void TestProfileSharing::ownFileOfAGroupNotOurs() {
+    if (::geteuid() != 0) QSKIP("a file in root's group needs root");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv (util-linux) is not installed");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), kOtherUser, kOtherGroup), 0);
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QVERIFY(WriteBytes(path, "; mine\n[settings]\ntransparent=1\n"));
+    const QByteArray native = QFile::encodeName(path);
+    QCOMPARE(::chown(native.constData(), kOtherUser, 0), 0);
+    QCOMPARE(::chmod(native.constData(), 0640), 0);
+
+    const QString report = WriteAsOtherUser(path);
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+    QCOMPARE(ReadBytes(path), QByteArray("; mine\n[settings]\ntransparent=0\n"));
+    struct stat st {};
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    QCOMPARE(st.st_uid, kOtherUser);
+    QCOMPARE(st.st_mode & 07777, mode_t{0640});
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestProfileSharing)
