@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "platform/key_group.h"
-#include "platform/services.h"
+#include "platform/program_folders.h"
+#include "platform/toolkit.h"
 #include "rss.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"

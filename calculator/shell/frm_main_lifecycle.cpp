@@ -2,9 +2,10 @@
 #include <QString>
 
 #include "module1.h"
+#include "platform/conversions.h"
 #include "platform/profile.h"
 #include "platform/run_time_error.h"
-#include "platform/services.h"
+#include "platform/toolkit.h"
 #include "platform/window_style.h"
 #include "window/frm_main.h"
 

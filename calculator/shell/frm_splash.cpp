@@ -9,7 +9,7 @@
 #include <QVersionNumber>
 
 #include "module1.h"
-#include "platform/services.h"
+#include "platform/program_folders.h"
 #include "platform/twips.h"
 #include "platform/window_services.h"
 #include "platform/window_style.h"

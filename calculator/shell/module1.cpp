@@ -3,9 +3,12 @@
 #include <cmath>
 
 #include "frm_setting.h"
+#include "platform/conversions.h"
 #include "platform/dialog_controls.h"
+#include "platform/instance.h"
+#include "platform/message_box.h"
+#include "platform/program_folders.h"
 #include "platform/run_time_error.h"
-#include "platform/services.h"
 #include "platform/window_services.h"
 #include "platform/window_style.h"
 #include "texts.h"

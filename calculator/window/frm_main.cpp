@@ -12,8 +12,9 @@
 #include <limits>
 
 #include "key_table.h"
+#include "platform/desktop_services.h"
 #include "platform/key_group.h"
-#include "platform/services.h"
+#include "platform/program_folders.h"
 #include "platform/twips.h"
 #include "platform/window_services.h"
 #include "shell/frm_setting.h"

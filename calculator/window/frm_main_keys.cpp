@@ -5,8 +5,11 @@
 #include "frm_main.h"
 #include "key_table.h"
 #include "orrin/orrin.h"
+#include "platform/conversions.h"
+#include "platform/library_binding.h"
+#include "platform/message_box.h"
+#include "platform/program_folders.h"
 #include "platform/run_time_error.h"
-#include "platform/services.h"
 #include "texts.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "platform/key_group.h"
-#include "platform/services.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
 
