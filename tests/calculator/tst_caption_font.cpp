@@ -23,7 +23,7 @@
 #include "platform/toolkit.h"
 #include "shell/frm_setting.h"
 #include "shell/frm_splash.h"
-#include "texts.h"
+#include "window/texts.h"
 
 using namespace calctest;
 
