@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "platform/services.h"
+#include "platform/toolkit.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
 

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "platform/key_group.h"
-#include "platform/services.h"
+#include "platform/toolkit.h"
+#include "shell/frm_main_lifecycle.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     if (!settingsFolder.isValid()) return 2;
     SettingsPath = settingsFolder.filePath(QStringLiteral("settings.ini"));
 
+    ConnectMainWindowHandlers();
     frmMain window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;

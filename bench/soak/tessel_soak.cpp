@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "platform/key_group.h"
-#include "platform/services.h"
+#include "platform/program_folders.h"
+#include "platform/toolkit.h"
 #include "rss.h"
+#include "shell/frm_main_lifecycle.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
 
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
         {QString(10000, QLatin1Char('(')) + QStringLiteral("1"), paren},
     };
 
+    ConnectMainWindowHandlers();
     frmMain window;
     window.show();
     QElapsedTimer wait;

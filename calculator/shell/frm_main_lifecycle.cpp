@@ -1,14 +1,21 @@
 // The main window's load, activation and closing handlers.
+#include "frm_main_lifecycle.h"
+
 #include <QString>
 
+#include "frm_setting.h"
+#include "frm_splash.h"
 #include "module1.h"
+#include "platform/conversions.h"
 #include "platform/profile.h"
 #include "platform/run_time_error.h"
-#include "platform/services.h"
+#include "platform/toolkit.h"
 #include "platform/window_style.h"
 #include "window/frm_main.h"
 
-void frmMain::Form_Load() {
+namespace {
+
+void Form_Load(frmMain&) {
     try {
         TransparentOn = platform::GetPrivateProfileIntA(kSettingsSection, kKeyTransparent, 0,
                                                         SettingsPath) != 0
@@ -30,9 +37,21 @@ void frmMain::Form_Load() {
     }
 }
 
-void frmMain::Form_Activate() {
-    platform::SetWindowPos(this, platform::HWND_TOPMOST, 0, 0, 0, 0,
+void Form_Activate(frmMain& form) {
+    platform::SetWindowPos(&form, platform::HWND_TOPMOST, 0, 0, 0, 0,
                            platform::SWP_NOMOVE | platform::SWP_NOSIZE);
 }
 
-void frmMain::Form_QueryUnload() { platform::EndProgram(); }
+void Form_QueryUnload(frmMain&) { platform::EndProgram(); }
+
+}  // namespace
+
+void ConnectMainWindowHandlers() {
+    frmMain::Handlers handlers;
+    handlers.load = Form_Load;
+    handlers.activate = Form_Activate;
+    handlers.queryUnload = Form_QueryUnload;
+    handlers.settingsRequested = ShowSettingForm;
+    handlers.aboutRequested = ShowSplashForm;
+    frmMain::SetHandlers(handlers);
+}

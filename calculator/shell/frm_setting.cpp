@@ -13,9 +13,9 @@
 #include "platform/twips.h"
 #include "platform/window_services.h"
 #include "platform/window_style.h"
-#include "spoken_texts.h"
-#include "texts.h"
 #include "window/frm_main.h"
+#include "window/spoken_texts.h"
+#include "window/texts.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <QVersionNumber>
 
 #include "module1.h"
-#include "platform/services.h"
+#include "platform/program_folders.h"
 #include "platform/twips.h"
 #include "platform/window_services.h"
 #include "platform/window_style.h"
-#include "spoken_texts.h"
-#include "texts.h"
 #include "window/frm_main.h"
+#include "window/spoken_texts.h"
+#include "window/texts.h"
 
 namespace {
 

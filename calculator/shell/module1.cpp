@@ -2,14 +2,18 @@
 
 #include <cmath>
 
+#include "frm_main_lifecycle.h"
 #include "frm_setting.h"
+#include "platform/conversions.h"
 #include "platform/dialog_controls.h"
+#include "platform/instance.h"
+#include "platform/message_box.h"
+#include "platform/program_folders.h"
 #include "platform/run_time_error.h"
-#include "platform/services.h"
 #include "platform/window_services.h"
 #include "platform/window_style.h"
-#include "texts.h"
 #include "window/frm_main.h"
+#include "window/texts.h"
 
 QString SettingsPath;
 int16_t TransparentOn = kFlagOff;
@@ -24,6 +28,7 @@ bool AppMain() {
         if (answer == platform::MessageResult::No) return false;
     }
     SettingsPath = SettingsPathFor(platform::ProgramDirectory());
+    ConnectMainWindowHandlers();
     auto* form = new frmMain();  // runs its load handler; deleted by main() after the run
     platform::CentreOnScreen(form);
     form->show();

@@ -12,12 +12,11 @@
 #include <limits>
 
 #include "key_table.h"
+#include "platform/desktop_services.h"
 #include "platform/key_group.h"
-#include "platform/services.h"
+#include "platform/program_folders.h"
 #include "platform/twips.h"
 #include "platform/window_services.h"
-#include "shell/frm_setting.h"
-#include "shell/frm_splash.h"
 #include "texts.h"
 
 namespace {
@@ -52,6 +51,7 @@ constexpr Place ktxtshow2[2] = {{1080, 0, 1455, 375}, {3240, 0, 2535, 375}};
 constexpr Place kLabel4{2760, 75, 495, 255};
 
 frmMain* g_mainForm = nullptr;
+frmMain::Handlers g_handlers;
 
 void PlaceControl(QWidget* control, const Place& place) {
     control->setGeometry(platform::TwipsRect(place.left, place.top, place.width, place.height));
@@ -92,6 +92,20 @@ QString Indexed(const char* name, int index) {
 }  // namespace
 
 frmMain* MainForm() { return g_mainForm; }
+
+void frmMain::SetHandlers(const Handlers& handlers) { g_handlers = handlers; }
+
+void frmMain::Form_Load() {
+    if (g_handlers.load != nullptr) g_handlers.load(*this);
+}
+
+void frmMain::Form_Activate() {
+    if (g_handlers.activate != nullptr) g_handlers.activate(*this);
+}
+
+void frmMain::Form_QueryUnload() {
+    if (g_handlers.queryUnload != nullptr) g_handlers.queryUnload(*this);
+}
 
 frmMain::frmMain() : QMainWindow(nullptr) {
     g_mainForm = this;
@@ -276,7 +290,9 @@ void frmMain::edit_Click(int16_t index) {
     }
 }
 
-void frmMain::opti_Click(int16_t) { ShowSettingForm(); }
+void frmMain::opti_Click(int16_t) {
+    if (g_handlers.settingsRequested != nullptr) g_handlers.settingsRequested();
+}
 
 void frmMain::help_Click(int16_t index) {
     switch (index) {
@@ -285,7 +301,7 @@ void frmMain::help_Click(int16_t index) {
                                 platform::ProgramDirectory());
             break;
         case 2:
-            ShowSplashForm();
+            if (g_handlers.aboutRequested != nullptr) g_handlers.aboutRequested();
             break;
         default:
             break;

@@ -3,7 +3,8 @@
 //   frm_main_keys.cpp      what each key does, and the evaluation request
 //   frm_main_keyboard.cpp  keyboard input, the key flash and the focus rule
 //   frm_main_access.cpp    screen-reader names, and colours that survive a dark theme
-// Its load, activation and closing handlers belong to start-up (shell/frm_main_lifecycle.cpp).
+// What happens when it loads, is activated and closes, and what its Options and About commands
+// open, belong to start-up, which sets them through SetHandlers: the window knows neither.
 #ifndef TESSEL_WINDOW_FRM_MAIN_H
 #define TESSEL_WINDOW_FRM_MAIN_H
 
@@ -55,6 +56,17 @@ public:
     void keysend(int16_t index);
     // Tests type thousands of keys without waiting out each flash.
     static void SetFlashTimeForTesting(int milliseconds);
+
+    // Start-up's answers to the window's moments and to its two menu requests. Set before the
+    // window is created, since creating it runs the load handler; an empty one does nothing.
+    struct Handlers {
+        void (*load)(frmMain& form) = nullptr;
+        void (*activate)(frmMain& form) = nullptr;
+        void (*queryUnload)(frmMain& form) = nullptr;
+        void (*settingsRequested)() = nullptr;  // Options > Program settings
+        void (*aboutRequested)() = nullptr;     // Help > About
+    };
+    static void SetHandlers(const Handlers& handlers);
 
 protected:
     void changeEvent(QEvent* event) override;

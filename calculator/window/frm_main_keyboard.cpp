@@ -4,7 +4,7 @@
 #include "frm_main.h"
 #include "key_table.h"
 #include "platform/key_group.h"
-#include "platform/services.h"
+#include "platform/toolkit.h"
 #include "platform/window_services.h"
 
 namespace {

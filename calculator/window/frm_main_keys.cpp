@@ -5,8 +5,11 @@
 #include "frm_main.h"
 #include "key_table.h"
 #include "orrin/orrin.h"
+#include "platform/conversions.h"
+#include "platform/library_binding.h"
+#include "platform/message_box.h"
+#include "platform/program_folders.h"
 #include "platform/run_time_error.h"
-#include "platform/services.h"
 #include "texts.h"
 
 namespace {
@@ -57,7 +60,7 @@ void frmMain::cmdkey_Click(int16_t index) {
 void frmMain::RunKeyEffect(int16_t index) {
     if (index >= 0 && index <= 9) {
         if (Txtshow1[0]->text().size() >= kOperandDigits) return;
-        const QString digit = QString::number(index);
+        const QString digit(QLatin1Char(keys::kKeys[index].writes));
         Txtshow1[0]->setText(Txtshow1[0]->text() + digit);
         Text1->setText(Text1->text() + digit);
         return;
@@ -66,15 +69,13 @@ void frmMain::RunKeyEffect(int16_t index) {
         case keys::kPlus:
         case keys::kMinus:
         case keys::kTimes:
-        case keys::kDivide: {
-            static const char kOperators[] = "+-*/";
-            Text1->setText(Text1->text() + QLatin1Char(kOperators[index - keys::kPlus]));
+        case keys::kDivide:
+            Text1->setText(Text1->text() + QLatin1Char(keys::kKeys[index].writes));
             Txtshow1[0]->setText(QString());
             break;
-        }
         case keys::kOpenParen:
         case keys::kCloseParen:
-            Text1->setText(Text1->text() + QChar(index + 25));
+            Text1->setText(Text1->text() + QLatin1Char(keys::kKeys[index].writes));
             break;
         case keys::kClearEntry:
             Text1->setText(QString());

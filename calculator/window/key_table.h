@@ -35,32 +35,34 @@ struct KeyDefinition {
     CaptionColour colour;
     int left;  // twips, inside the keypad frame
     int top;
+    char typed;   // the character whose typing presses the key
+    char writes;  // what the key appends to the expression; 0 for none
 };
 
 constexpr int kKeySize = 500;  // twips, square
 
 // Columns 240, 840, 1440, 2160: the fourth stands 720 right of the third.
 inline constexpr KeyDefinition kKeys[kKeyCount] = {
-    {0, "0", CaptionColour::Blue, 240, 2760},
-    {1, "1", CaptionColour::Blue, 240, 2160},
-    {2, "2", CaptionColour::Blue, 840, 2160},
-    {3, "3", CaptionColour::Blue, 1440, 2160},
-    {4, "4", CaptionColour::Blue, 240, 1560},
-    {5, "5", CaptionColour::Blue, 840, 1560},
-    {6, "6", CaptionColour::Blue, 1440, 1560},
-    {7, "7", CaptionColour::Blue, 240, 960},
-    {8, "8", CaptionColour::Blue, 840, 960},
-    {9, "9", CaptionColour::Blue, 1440, 960},
-    {10, "  .", CaptionColour::Blue, 840, 2760},
-    {11, "+", CaptionColour::Red, 2160, 2760},
-    {12, "-", CaptionColour::Red, 2160, 2160},
-    {13, "\u00d7", CaptionColour::Red, 2160, 1560},
-    {14, "\u00f7", CaptionColour::Red, 2160, 960},
-    {15, "(", CaptionColour::Blue, 240, 360},
-    {16, ")", CaptionColour::Blue, 840, 360},
-    {17, "CE", CaptionColour::Green, 1440, 360},
-    {18, "\u2190", CaptionColour::Green, 2160, 360},
-    {19, "=", CaptionColour::Green, 1440, 2760},
+    {0, "0", CaptionColour::Blue, 240, 2760, '0', '0'},
+    {1, "1", CaptionColour::Blue, 240, 2160, '1', '1'},
+    {2, "2", CaptionColour::Blue, 840, 2160, '2', '2'},
+    {3, "3", CaptionColour::Blue, 1440, 2160, '3', '3'},
+    {4, "4", CaptionColour::Blue, 240, 1560, '4', '4'},
+    {5, "5", CaptionColour::Blue, 840, 1560, '5', '5'},
+    {6, "6", CaptionColour::Blue, 1440, 1560, '6', '6'},
+    {7, "7", CaptionColour::Blue, 240, 960, '7', '7'},
+    {8, "8", CaptionColour::Blue, 840, 960, '8', '8'},
+    {9, "9", CaptionColour::Blue, 1440, 960, '9', '9'},
+    {10, "  .", CaptionColour::Blue, 840, 2760, '.', 0},
+    {11, "+", CaptionColour::Red, 2160, 2760, '+', '+'},
+    {12, "-", CaptionColour::Red, 2160, 2160, '-', '-'},
+    {13, "\u00d7", CaptionColour::Red, 2160, 1560, '*', '*'},
+    {14, "\u00f7", CaptionColour::Red, 2160, 960, '/', '/'},
+    {15, "(", CaptionColour::Blue, 240, 360, '(', '('},
+    {16, ")", CaptionColour::Blue, 840, 360, ')', ')'},
+    {17, "CE", CaptionColour::Green, 1440, 360, '\x1b', 0},
+    {18, "\u2190", CaptionColour::Green, 2160, 360, '\b', 0},
+    {19, "=", CaptionColour::Green, 1440, 2760, '=', 0},
 };
 
 // What a screen reader says for each key, by index (UTF-8): the captions are symbols, or padded.
@@ -69,22 +71,25 @@ inline constexpr const char* kSpokenNames[kKeyCount] = {
     "小数点", "加", "减", "乘", "除", "左括号", "右括号", "清除", "退格", "等于",
 };
 
+// Every row stands at its own index, so that kKeys[index] is that key's row.
+constexpr bool RowsInIndexOrder() {
+    for (int16_t i = 0; i < kKeyCount; ++i) {
+        if (kKeys[i].index != i) return false;
+    }
+    return true;
+}
+static_assert(RowsInIndexOrder());
+
+// Enter presses "=" too, besides the character the table gives it.
+constexpr int16_t kEnterCharacter = '\r';
+
 // Typed character code to key index, or -1 when the character is ignored.
 inline int16_t KeyForCharacter(int16_t code) {
-    if (code >= '0' && code <= '9') return static_cast<int16_t>(code - 48);
-    if (code == '(' || code == ')') return static_cast<int16_t>(code - 25);
-    switch (code) {
-        case '.': return kPoint;
-        case 8: return kBackspace;
-        case 27: return kClearEntry;
-        case '+': return kPlus;
-        case '-': return kMinus;
-        case '*': return kTimes;
-        case '/': return kDivide;
-        case '=':
-        case 13: return kEquals;
-        default: return -1;
+    if (code == kEnterCharacter) return kEquals;
+    for (const KeyDefinition& key : kKeys) {
+        if (key.typed == code) return key.index;
     }
+    return -1;
 }
 
 }  // namespace keys

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "platform/key_group.h"
-#include "platform/services.h"
+#include "shell/frm_main_lifecycle.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
 
@@ -141,6 +141,7 @@ struct ShownWindow {
     bool open() {
         if (!settingsFolder.isValid()) return false;
         SettingsPath = settingsFolder.filePath(QStringLiteral("settings.ini"));
+        ConnectMainWindowHandlers();
         window = std::make_unique<frmMain>();
         window->show();
         return QTest::qWaitForWindowExposed(window.get());

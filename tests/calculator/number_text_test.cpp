@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
+#include "platform/conversions.h"
 #include "platform/run_time_error.h"
-#include "platform/services.h"
 
 namespace {
 

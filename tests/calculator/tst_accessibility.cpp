@@ -14,6 +14,8 @@
 #include "calculator_test_support.h"
 #include "platform/accessibility.h"
 #include "platform/dialog_controls.h"
+#include "platform/message_box.h"
+#include "platform/program_folders.h"
 #include "platform/twips.h"
 #include "platform/window_services.h"
 #include "shell/frm_setting.h"

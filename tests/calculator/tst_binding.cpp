@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "calculator_test_support.h"
+#include "platform/program_folders.h"
 
 using namespace calctest;
 

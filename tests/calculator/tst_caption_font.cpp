@@ -20,9 +20,10 @@
 #include <QtTest>
 
 #include "calculator_test_support.h"
+#include "platform/toolkit.h"
 #include "shell/frm_setting.h"
 #include "shell/frm_splash.h"
-#include "texts.h"
+#include "window/texts.h"
 
 using namespace calctest;
 

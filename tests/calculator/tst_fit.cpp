@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include "calculator_test_support.h"
+#include "platform/program_folders.h"
+#include "platform/toolkit.h"
 #include "platform/twips.h"
 #include "platform/window_services.h"
 #include "shell/frm_setting.h"

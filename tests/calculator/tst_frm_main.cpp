@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "calculator_test_support.h"
+#include "platform/program_folders.h"
 #include "platform/window_services.h"
 
 using namespace calctest;

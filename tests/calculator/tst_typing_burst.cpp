@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "calculator_test_support.h"
+#include "platform/program_folders.h"
 
 using calctest::BoxText;
 using calctest::Key;

@@ -17,7 +17,8 @@
 #include <memory>
 
 #include "platform/key_group.h"
-#include "platform/services.h"
+#include "platform/program_folders.h"
+#include "shell/frm_main_lifecycle.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
 
@@ -72,6 +73,7 @@ struct LibraryWindow {
         if (!settingsFolder.isValid() || !programFolder.isValid()) return false;
         platform::SetProgramDirectoryForTesting(programFolder.path());
         SettingsPath = settingsFolder.filePath(QStringLiteral("settings.ini"));
+        ConnectMainWindowHandlers();
         window = std::make_unique<frmMain>();
         window->show();
         return QTest::qWaitForWindowExposed(window.get());

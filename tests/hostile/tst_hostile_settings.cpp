@@ -18,6 +18,7 @@
 #include "hostile_settings.h"
 #include "platform/window_services.h"
 #include "platform/window_style.h"
+#include "shell/frm_main_lifecycle.h"
 #include "shell/frm_setting.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
@@ -129,6 +130,7 @@ void TestHostileSettings::startAndOk() {
     std::unique_ptr<frmMain> window;
     {
         PipeRescue rescue(row.setup == Setup::Fifo ? path : QString());
+        ConnectMainWindowHandlers();
         window = std::make_unique<frmMain>();
         rescue.stop();
         QVERIFY2(!rescue.rescued(), "the settings reader blocked on a named pipe");

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/profile.h"
-#include "platform/services.h"
+#include "platform/program_folders.h"
 #include "shell/module1.h"
 
 namespace {

@@ -10,7 +10,8 @@
 
 #include "immutable_flag.h"
 
-#include "platform/services.h"
+#include "platform/instance.h"
+#include "platform/program_folders.h"
 #include "shell/module1.h"
 #include "shell_support.h"
 #include "window/frm_main.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "platform/services.h"
+#include "platform/message_box.h"
 #include "shell_support.h"
 
 Q_DECLARE_METATYPE(platform::MessageButtons)

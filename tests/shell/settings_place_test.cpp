@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QtTest>
 
-#include "platform/services.h"
+#include "platform/program_folders.h"
 #include "shell/module1.h"
 
 class SettingsPlaceTest : public QObject {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "shell/frm_main_lifecycle.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
 
@@ -65,6 +66,7 @@ public:
         TransparentOn = kFlagOff;
         TransparentDeep = 0;
         SmallFormOn = kFlagOff;
+        ConnectMainWindowHandlers();
         form.reset(new frmMain());
     }
 

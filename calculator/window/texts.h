@@ -1,6 +1,6 @@
 // Every text the user sees, exactly as written, in one place.
-#ifndef TESSEL_TEXTS_H
-#define TESSEL_TEXTS_H
+#ifndef TESSEL_WINDOW_TEXTS_H
+#define TESSEL_WINDOW_TEXTS_H
 
 #include <QString>
 

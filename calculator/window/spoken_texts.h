@@ -1,7 +1,7 @@
 // What a screen reader says for controls whose caption is missing, a symbol or a picture.
 // Kept apart from the visible texts: none of these is ever drawn.
-#ifndef TESSEL_SPOKEN_TEXTS_H
-#define TESSEL_SPOKEN_TEXTS_H
+#ifndef TESSEL_WINDOW_SPOKEN_TEXTS_H
+#define TESSEL_WINDOW_SPOKEN_TEXTS_H
 
 #include <QString>
 
