@@ -26,6 +26,7 @@ bool AppMain() {
     SettingsPath = SettingsPathFor(platform::ProgramDirectory());
     auto* form = new frmMain();  // runs its load handler; deleted by main() after the run
     platform::CentreOnScreen(form);
+    platform::EndWhenDestroyedOutside(form);
     form->show();
     return true;
 }
