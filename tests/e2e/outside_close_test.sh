@@ -113,9 +113,9 @@ start() {
   sleep 1
   running "$tessel_pid"
 }
-# case <what> <command on the window> [keys typed first]
+# case <what> <command on the window> [keys pressed first] [text typed first, not waited out]
 case_() {
-  local what=$1 how=$2 keys=${3:-}
+  local what=$1 how=$2 keys=${3:-} text=${4:-} seconds=10
   if ! start; then
     check "$what: the program starts and its window maps" false
     return
@@ -124,11 +124,16 @@ case_() {
     xdotool key --window "$main" $keys
     sleep 1
   fi
+  if [ -n "$text" ]; then
+    xdotool type --delay 0 "$text"
+    sleep 1
+    seconds=3  # an idle window ends in a fraction of a second
+  fi
   case $how in
     windowclose) xdotool windowclose "$main" ;;
     xkill) xkill -id "$main" >/dev/null ;;
   esac
-  check "$what: the program ends" wait_for 10 gone "$tessel_pid"
+  check "$what: the program ends within $seconds s" wait_for "$seconds" gone "$tessel_pid"
   if running "$tessel_pid"; then kill "$tessel_pid"; fi
   wait "$tessel_pid" 2>/dev/null || true
 }
@@ -136,6 +141,10 @@ case_() {
 case_ "main window destroyed by another client" windowclose
 case_ "main window destroyed while the settings dialog is open" windowclose "alt Right Down Return"
 case_ "connection dropped by xkill" xkill
+# Each key flashes 50 ms: the keys still waiting would keep a windowless program busy for a
+# minute, well past the wait below.
+case_ "main window destroyed in the middle of a burst of 1200 keys" windowclose "" \
+  "$(printf '1+%.0s' $(seq 600))"
 
 [ "$failed" -eq 0 ] || { echo "# $failed failed; program log: $log"; exit 1; }
 echo "# all passed"
