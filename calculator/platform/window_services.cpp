@@ -206,7 +206,8 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t" || window_ == nullptr) return false;
         const auto* event = static_cast<const XDestroyNotify*>(message);
-        if ((event->responseType & 0x7f) != kXDestroyNotify) return false;
+        // Any client may send a look-alike notice (the top bit marks one); only the server's counts.
+        if (event->responseType != kXDestroyNotify) return false;
         // The toolkit replaces a window itself when its flags change; by the time that old
         // window's notice comes, the widget holds another one, or none while hidden.
         const WId current = window_->internalWinId();

@@ -3,7 +3,7 @@
 # X server drops the program's connection (xkill). Nothing could show the window again, so the
 # program must end by itself, also with a modal window of its own open over it.
 #   outside_close_test.sh <Tessel> <libOrrin.so> [folder for logs]
-# Needs: xvfb openbox xdotool x11-utils (xkill, xprop).
+# Needs: xvfb openbox xdotool x11-utils (xkill, xprop), python3 and libX11.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -14,7 +14,7 @@ tessel_bin=$(readlink -f "$1")
 orrin_lib=$(readlink -f "$2")
 artifacts=${3:-$PWD/e2e-artifacts}
 
-for tool in Xvfb openbox xdotool xprop xkill; do
+for tool in Xvfb openbox xdotool xprop xkill python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipping: $tool is not installed (xvfb openbox xdotool x11-utils)"
     exit 77
@@ -141,6 +141,16 @@ case_() {
 case_ "main window destroyed by another client" windowclose
 case_ "main window destroyed while the settings dialog is open" windowclose "alt Right Down Return"
 case_ "connection dropped by xkill" xkill
+# A notice any client can send is no destruction: the window stays, and so does the program.
+if start; then
+  python3 "$(dirname "$0")/send_destroy_notify.py" "$main" >/dev/null
+  sleep 2
+  check "a DestroyNotify sent by another client leaves the program running" running "$tessel_pid"
+  kill "$tessel_pid" 2>/dev/null || true
+  wait "$tessel_pid" 2>/dev/null || true
+else
+  check "the program starts for the sent notice" false
+fi
 # Each key flashes 50 ms: the keys still waiting would keep a windowless program busy for a
 # minute, well past the wait below.
 case_ "main window destroyed in the middle of a burst of 1200 keys" windowclose "" \
