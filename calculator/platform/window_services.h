@@ -17,6 +17,10 @@ namespace platform {
 // control sees it. The character is never swallowed.
 void InstallKeyPreview(QWidget* window, std::function<void(int16_t keyAscii)> handler);
 
+// Ends the program when `window`'s native window is destroyed by someone else (another
+// client destroying it, as xdotool windowclose does); nothing would show the program again.
+void EndWhenDestroyedOutside(QWidget* window);
+
 // Gives the focus to the window itself rather than to any of its controls.
 void FocusWindow(QWidget* window);
 

@@ -31,6 +31,7 @@ bool AppMain() {
     ConnectMainWindowHandlers();
     auto* form = new frmMain();  // runs its load handler; deleted by main() after the run
     platform::CentreOnScreen(form);
+    platform::EndWhenDestroyedOutside(form);
     form->show();
     return true;
 }

@@ -21,13 +21,15 @@ void frmMain::keysend(int16_t index) {
     // fast typing would nest flashes until the stack runs out. Input from the display stays
     // waiting during a flash, in order with the rest of the input (a copy shortcut typed after
     // the keys); a key pressed by other means meanwhile waits its turn here.
+    // Keys still waiting when the window has closed belong to no window any more.
+    if (!isVisible()) return;
     waitingKeys_.push_back(index);
     if (flashing_) return;
     struct Flashing {
         bool& on;
         ~Flashing() { on = false; }
     } flashing{flashing_ = true};
-    while (!waitingKeys_.empty()) {
+    while (!waitingKeys_.empty() && isVisible()) {
         const int16_t next = waitingKeys_.front();
         waitingKeys_.pop_front();
         FlashKey(next);
