@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -73,6 +74,18 @@ bool SegmentsWithinFile(const QString& path) {
 }
 
 #ifdef Q_OS_LINUX
+// Some files that look regular never answer a read (/proc/kmsg, a FUSE file that hangs); the
+// loader would wait on them for ever, with the window frozen. Such a file is not a library.
+bool ReadsWithoutWaiting(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;  // the loader reports it
+    char byte = 0;
+    const ssize_t got = ::read(fd, &byte, 1);
+    const bool waits = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    ::close(fd);
+    return !waits;
+}
+
 // Whether the loader holds an object that opening `name` now would give back.
 bool LoaderHolds(const QByteArray& name) {
     void* const held = ::dlopen(name.constData(), RTLD_LAZY | RTLD_NOLOAD);
@@ -174,6 +187,9 @@ void* BindLibraryExport(const QString& path, const char* exportName) {
         throw RunTimeError(kErrorFileNotFound, QStringLiteral("找不到文件：") + path);
     }
 #ifdef Q_OS_LINUX
+    if (!ReadsWithoutWaiting(path)) {
+        throw RunTimeError(kErrorLibraryNotLoaded, QStringLiteral("无法加载库文件：") + path);
+    }
     const LoadName loadName(path);
     // A fresh object each time: a QLibrary whose load failed never tries again.
     auto library = std::make_unique<QLibrary>(loadName.name());

@@ -1,6 +1,9 @@
 // Binding the evaluation library at "=": each way it can fail, and the file appearing later in
 // the same run. Once a binding succeeds it lasts for the process, so the failures come first.
 #include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QtTest>
 
 #include "calculator_test_support.h"
@@ -17,6 +20,7 @@ private slots:
 
     void bindingFailures_data();
     void bindingFailures();
+    void libraryThatNeverAnswersARead();
     void missingThenPresentWithoutRestart();
 
 private:
@@ -110,6 +114,24 @@ void TestBinding::missingThenPresentWithoutRestart() {
     PressKeys(w(), QStringLiteral("*3="));
     QCOMPARE(BoxText(w(), "Text1"), QStringLiteral("1+2*3"));
     QCOMPARE(BoxText(w(), "Txtshow1(1)"), QStringLiteral("7"));
+}
+
+// A link to a file that looks regular but never answers a read: "=" must report it, not freeze.
+void TestBinding::libraryThatNeverAnswersARead() {
+    const char* const source = "/proc/kmsg";
+    const int probe = ::open(source, O_RDONLY | O_NONBLOCK);
+    char byte = 0;
+    const bool waits = probe >= 0 && ::read(probe, &byte, 1) < 0 && errno == EAGAIN;
+    if (probe >= 0) ::close(probe);
+    if (!waits) QSKIP("no readable file here that waits on read (/proc/kmsg needs root)");
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(kLibraryFileName);
+    QVERIFY(QFile::link(QString::fromLatin1(source), path));
+    platform::SetProgramDirectoryForTesting(folder.path());
+    PressKeys(w(), QStringLiteral("1+2"));
+    expectBindingError(48, path);
 }
 
 QTEST_MAIN(TestBinding)
