@@ -6,242 +6,28 @@
 # Needs: xvfb openbox xdotool xclip x11-utils; imagemagick for screenshots on failure.
 set -euo pipefail
 
-if [ $# -lt 2 ]; then
-  echo "usage: $0 <Tessel> <libOrrin.so> [artifacts folder]" >&2
-  exit 2
-fi
-tessel_bin=$(readlink -f "$1")
-orrin_lib=$(readlink -f "$2")
-artifacts=${3:-$PWD/e2e-artifacts}
-
-for tool in Xvfb openbox xdotool xclip xprop xwininfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipping: $tool is not installed (xvfb openbox xdotool xclip x11-utils)"
-    exit 77
-  fi
-done
-
-export LC_ALL=C.UTF-8 LANG=C.UTF-8
-export QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
-unset WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+source "$(dirname "$0")/e2e_lib.sh"
+take_program_args "$@"
+need_tools "xvfb openbox xdotool xclip x11-utils" Xvfb openbox xdotool xclip xprop xwininfo
+use_plain_x_env
 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/failure-*.png "$artifacts"/diagnostics.txt
-scratch=$(mktemp -d)
-export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$HOME" "$XDG_RUNTIME_DIR"
-app=$scratch/app
-mkdir -p "$app"
-cp "$tessel_bin" "$app/Tessel"
-cp "$orrin_lib" "$app/libOrrin.so"
+make_scratch
 settings=$app/settings.ini
 log=$artifacts/tessel.log
 : >"$log"
 
-# Every process this script starts, ended by its id on the way out.
-started=()
-cleanup() {
-  local pid i
-  # The newest first: the program before the window manager before the X server.
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill "${started[i]}" 2>/dev/null || true
-  done
-  for pid in "${started[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-now_ns() { date +%s%N; }
-
-# wait_for <whole seconds> <command...>: true as soon as the command succeeds, false at the
-# deadline.
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$(($(now_ns) + seconds * 1000000000))
-  while :; do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    [ "$(now_ns)" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
-
-# A child that has exited but is not yet reaped still answers kill -0.
-running() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-  [ -n "$state" ] && [ "${state:0:1}" != Z ]
-}
-not_running() { ! running "$1"; }
-not() { ! "$@"; }
-
-# --- the X server and the window manager
-
-display=
-for n in $(seq 120 199); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -nolisten tcp -screen 0 1280x1024x24 >"$artifacts/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  started+=("$xvfb_pid")
-  # Another server may have taken the number between the test and the start: then ours ends.
-  if wait_for 10 test -S "/tmp/.X11-unix/X$n" && running "$xvfb_pid" &&
-    DISPLAY=":$n" wait_for 5 xprop -root; then
-    display=":$n"
-    break
-  fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-done
-if [ -z "$display" ]; then
-  echo "not ok - could not start Xvfb on any display from :120 to :199"
-  exit 1
-fi
-export DISPLAY=$display
-
-openbox >"$artifacts/openbox.log" 2>&1 &
-started+=("$!")
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-if ! wait_for 10 wm_ready; then
-  echo "not ok - openbox did not start"
-  exit 1
-fi
+start_xvfb 120 199 "$artifacts/xvfb.log"
+start_openbox "$artifacts/openbox.log"
 echo "# display $DISPLAY, scratch $scratch"
 
-# --- checks and diagnostics
-
-passed=0
-failed=0
-screenshots=0
-
-diagnose() {
-  local w
-  {
-    echo "--- $1"
-    for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-      echo "window $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" pid $(xdotool getwindowpid "$w" 2>/dev/null || echo -)"
-      xprop -id "$w" WM_NAME _NET_WM_STATE WM_TRANSIENT_FOR _NET_WM_WINDOW_OPACITY _NET_FRAME_EXTENTS 2>&1
-      xwininfo -id "$w" 2>&1 | grep -E 'Absolute|Width|Height|Map State'
-    done
-    [ -f "$settings" ] && { echo "settings.ini:"; cat "$settings"; }
-  } >>"$artifacts/diagnostics.txt" 2>&1
-  if command -v import >/dev/null; then
-    screenshots=$((screenshots + 1))
-    import -window root "$artifacts/failure-$screenshots.png" 2>/dev/null &&
-      echo "#   screenshot: $artifacts/failure-$screenshots.png"
-  fi
-  echo "#   window list and properties: $artifacts/diagnostics.txt"
-}
-
-ok() {
-  passed=$((passed + 1))
-  echo "ok - $*"
-}
-not_ok() {
-  failed=$((failed + 1))
-  echo "not ok - $*"
-  diagnose "$*"
-}
-# check <description> <command...>
-check() {
-  local what=$1
-  shift
-  if "$@"; then ok "$what"; else not_ok "$what"; fi
-}
-
-# --- the program
-
-start_tessel() {
-  (cd "$app" && exec ./Tessel) >>"$log" 2>&1 &
-  tessel_pid=$!
-  started+=("$tessel_pid")
-}
-
-stop_tessel() {
-  local pid=$1
-  running "$pid" && kill "$pid" 2>/dev/null
-  wait_for 3 not_running "$pid" || kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-
-# window_of <pid> <exact title>: the visible window's id, printed.
-window_of() {
-  xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1 | grep .
-}
-has_window() { window_of "$1" "$2" >/dev/null; }
-
-# Waits for the main window of <pid>, activates it and sets $main.
-main_window() {
-  main=
-  if wait_for 10 has_window "$1" Vantor; then
-    main=$(window_of "$1" Vantor)
-    xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
-    wait_for 3 is_active "$main" || true
-    return 0
-  fi
-  return 1
-}
-is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-
-# Client area position, size and the frame the window manager puts around it.
-client_x() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }'; }
-client_y() { xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }'; }
-client_height() { xwininfo -id "$1" | awk '/^  Height:/ { print $2 }'; }
-outer_height() {
-  local t b
-  IFS=', ' read -r _ _ t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p')
-  echo $(($(client_height "$1") + ${t:-0} + ${b:-0}))
-}
-# outer_height_is <window> <pixels>: within one pixel, twips rounding either way.
-outer_height_is() {
-  local h
-  h=$(outer_height "$1") || return 1
-  [ "$h" -ge $(($2 - 1)) ] && [ "$h" -le $(($2 + 1)) ]
-}
-
-net_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null; }
-is_above() { net_state "$1" | grep -q _NET_WM_STATE_ABOVE; }
-# A dialog counts as on top when it is above in its own right or is kept above its owner.
-above_or_transient_for() {
-  is_above "$1" && return 0
-  xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -qi "$(printf '0x%x' "$2")"
-}
-opacity_of() { xprop -id "$1" -f _NET_WM_WINDOW_OPACITY 32x _NET_WM_WINDOW_OPACITY 2>/dev/null; }
-opacity_value() { opacity_of "$1" | sed 's/^[^=:]*[=:] *//'; }
-opacity_is() { opacity_of "$1" | grep -q "= $2\$"; }
-no_opacity() { opacity_of "$1" | grep -q 'not found'; }
-
-# click <window> <x> <y>: a left click at a point of the window's client area.
-# No --sync: it waits for a motion that never comes when the pointer is already there. The
-# server handles the fake motion and the press in order anyway.
-click() {
-  xdotool mousemove $(($(client_x "$1") + $2)) $(($(client_y "$1") + $3)) click 1
-}
-
-# --- the clipboard
-
-# A private owner that exits once someone else takes the clipboard, so a read after a copy
-# can tell the copied text from what was there before.
-clip_sentinel=
-clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
-clipboard_is() { [ "$(clipboard)" = "$1" ]; }
-clipboard_changed() { [ "$(clipboard)" != "$clip_sentinel" ]; }
-clip_reset() {
-  clip_sentinel="sentinel-$RANDOM$RANDOM"
-  printf '%s' "$clip_sentinel" | xclip -quiet -i -selection clipboard >/dev/null 2>&1 &
-  started+=("$!")
-  wait_for 5 clipboard_is "$clip_sentinel"
-}
 # copy <keys>: presses the copy shortcut in the main window and prints what arrived.
 copy() {
   clip_reset || { echo "<clipboard unusable>"; return; }
   xdotool key "$1"
   if wait_for 5 clipboard_changed; then clipboard; else echo "<nothing copied>"; fi
 }
-
-type_keys() { xdotool type --delay 120 "$1"; }
 
 # ==== 1. typing, evaluating and copying; no settings file
 
@@ -396,13 +182,6 @@ else
 fi
 stop_tessel "$pid"
 
-# settings_hold <line...>: each line is in settings.ini, whatever its line ends.
-settings_hold() {
-  local line
-  for line in "$@"; do
-    tr -d '\r' <"$settings" | grep -qxF "$line" || return 1
-  done
-}
 
 # ==== 5. the settings dialog, as a user works it
 

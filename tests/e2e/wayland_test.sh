@@ -5,6 +5,7 @@
 #   wayland_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
 # Needs: weston xwayland qt6-wayland xdotool x11-utils imagemagick; exit 77 (skipped) when one is missing.
 set -uo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
 tessel_bin=$(readlink -f "$1")
 orrin_lib=$(readlink -f "$2")
 artifacts=${3:-$PWD/wayland-artifacts}
@@ -12,14 +13,12 @@ artifacts=${3:-$PWD/wayland-artifacts}
 for tool in weston:weston Xwayland:xwayland xdotool:xdotool xwininfo:x11-utils xmessage:x11-utils \
             import:imagemagick compare:imagemagick; do
   if ! command -v "${tool%%:*}" >/dev/null; then
-    echo "skipping: ${tool%%:*} is not installed (Debian package ${tool#*:})"
-    exit 77
+    skip "${tool%%:*} is not installed (Debian package ${tool#*:})"
   fi
 done
 # The point is that Tessel picks XWayland although Qt's Wayland platform is there to take.
 if [ "$(dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null)" != "install ok installed" ]; then
-  echo "skipping: Qt's Wayland platform is not installed (Debian package qt6-wayland)"
-  exit 77
+  skip "Qt's Wayland platform is not installed (Debian package qt6-wayland)"
 fi
 
 export LC_ALL=C.UTF-8 LANG=C.UTF-8 NO_AT_BRIDGE=1
@@ -27,37 +26,14 @@ unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME SESSION_MANAG
 # What a Wayland desktop session sets; Qt then prefers its Wayland platform.
 export XDG_SESSION_TYPE=wayland
 mkdir -p "$artifacts"
-scratch=$(mktemp -d)
-export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$scratch/app"
-chmod 700 "$HOME" "$XDG_RUNTIME_DIR"
-cp "$tessel_bin" "$scratch/app/Tessel"
-cp "$orrin_lib" "$scratch/app/libOrrin.so"
+make_scratch
 
-started=()
-cleanup() {
-  local i
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
-  for i in "${started[@]}"; do wait "$i" 2>/dev/null || true; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
+# Plain words here, not TAP lines.
 failures=0
-not() { ! "$@"; }
 check() {
   local what=$1
   shift
   if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
-wait_for() {  # wait_for <tenths of a second> <command...>
-  local tries=$1
-  shift
-  while ! "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
 }
 
 socket=tessel-test-$$
@@ -68,7 +44,7 @@ started+=($!)
 # weston takes the first free X display number and says which.
 x_display() { sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$artifacts/weston.log" 2>/dev/null | tail -1; }
 has_x_display() { [ -n "$(x_display)" ]; }
-if ! wait_for 100 has_x_display; then
+if ! wait_for 10 has_x_display; then
   echo "FAIL: weston did not start XWayland"; cat "$artifacts/weston.log"; exit 1
 fi
 export WAYLAND_DISPLAY=$socket DISPLAY
@@ -103,13 +79,13 @@ same_picture() { compare -metric AE "$1" "$2" null: 2>/dev/null; }
 # Another X program's window first, so that "on top" has something to be above.
 xmessage -name other -geometry 400x300+0+0 'another window' >/dev/null 2>&1 &
 started+=($!)
-check "another X program's window appears" wait_for 100 has_other_window
+check "another X program's window appears" wait_for 10 has_other_window
 other=$(other_window)
 
-(cd "$scratch/app" && exec ./Tessel) >"$artifacts/tessel.log" 2>&1 &
+(cd "$app" && exec ./Tessel) >"$artifacts/tessel.log" 2>&1 &
 tessel=$!
 started+=($tessel)
-check "Tessel starts on XWayland although Qt's Wayland platform is installed" wait_for 150 has_vantor_window
+check "Tessel starts on XWayland although Qt's Wayland platform is installed" wait_for 15 has_vantor_window
 main=$(vantor_window)
 if [ -n "$main" ]; then
   check "the window is above the X window started before it" above "$main" "$other"
@@ -131,7 +107,7 @@ kill "$tessel" 2>/dev/null
 wait "$tessel" 2>/dev/null
 
 # A platform the user names is used as it is.
-(cd "$scratch/app" && QT_QPA_PLATFORM=wayland exec ./Tessel) >"$artifacts/tessel-wayland.log" 2>&1 &
+(cd "$app" && QT_QPA_PLATFORM=wayland exec ./Tessel) >"$artifacts/tessel-wayland.log" 2>&1 &
 native=$!
 started+=($native)
 sleep 3

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_bytes.h"
 #include "immutable_flag.h"
 
 namespace hostile {
@@ -216,15 +217,8 @@ inline QList<HostileFile> Table() {
     return rows;
 }
 
-inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using ::ReadBytes;
+using ::WriteBytes;
 
 // Puts the row's file at `folder`/settings.ini. Returns an error text, empty on success;
 // "skip: ..." when this machine cannot make the row.
