@@ -297,6 +297,14 @@ if main_window "$pid"; then
     check "a click on the dialog's maximise slot leaves it at $size (got $(client_size "$dialog"))" \
       eval 'size_is "$dialog" "$size" && ! net_state "$dialog" | grep -q MAXIMIZED'
     check "the dialog is still open" has_window "$pid" '程序选项'
+    # openbox keeps a minimise button on every dialog; the dialog will not stay minimised,
+    # nor take the main window down with it.
+    click_title "$dialog" 3
+    sleep 1
+    wait_for 5 eval 'not is_hidden "$dialog" && not is_hidden "$main"' || true
+    check "after a click on the dialog's minimise button, the dialog and the main window are shown" \
+      eval 'not is_hidden "$dialog" && not is_hidden "$main"'
+    check "and the dialog has the focus again" wait_for 3 is_active "$dialog"
   else
     not_ok "Alt, Right, Enter, Enter opens '程序选项'"
   fi
