@@ -229,8 +229,8 @@ allows() { allowed "$1" | grep -q "_NET_WM_ACTION_$2"; }
 # (1 the close box, 2 the maximise slot, 3 the minimise button in openbox's default NLIMC
 # layout and theme), printed as x y on the screen.
 title_point() {
-  local l r t b
-  read -r l r t b < <(extents "$1")
+  local r t
+  read -r _ r t _ < <(extents "$1")
   local right=$(($(client_x "$1") + $(xwininfo -id "$1" | awk '/^  Width:/ { print $2 }') + r))
   echo $((right - 11 - 16 * ($2 - 1))) $(($(client_y "$1") - t / 2 - 1))
 }
@@ -240,13 +240,23 @@ click_title() {
 }
 # Each title bar, photographed with a margin round it.
 shoot_title() {
-  local l r t b
-  read -r l r t b < <(extents "$2")
+  local l r t
+  read -r l r t _ < <(extents "$2")
   local x=$(($(client_x "$2") - l)) y=$(($(client_y "$2") - t))
   local w=$(($(xwininfo -id "$2" | awk '/^  Width:/ { print $2 }') + l + r))
   import -window root -crop "$((w + 8))x$((t + 8))+$((x > 4 ? x - 4 : 0))+$((y > 4 ? y - 4 : 0))" \
     "$artifacts/title-$1.png" 2>/dev/null && echo "#   picture: $artifacts/title-$1.png"
 }
+
+# Without the hints a window manager offers everything.
+has_hints() { motif "$1" 1 >/dev/null; }
+asks_minimise() { asks "$1" 1 8 && asks "$1" 2 32; }
+no_maximise() { has_hints "$1" && ! asks "$1" 1 16 && ! asks "$1" 2 64; }
+no_minimise_nor_maximise() { no_maximise "$1" && ! asks "$1" 1 8 && ! asks "$1" 2 32; }
+fixed() { ! allows "$1" MAXIMIZE && ! allows "$1" RESIZE; }
+# unchanged <window> <size>: the size it had and not maximised.
+unchanged() { size_is "$1" "$2" && ! net_state "$1" | grep -q MAXIMIZED; }
+both_shown() { not is_hidden "$1" && not is_hidden "$2"; }
 
 # ==== 1. the main window: a minimise button and a close box, nothing to maximise it
 
@@ -258,18 +268,15 @@ if main_window "$pid"; then
   echo "#   main window: $(xprop -id "$main" _MOTIF_WM_HINTS)"
   echo "#   main window: $(allowed "$main")"
   shoot_title main "$main"
-  check "the main window asks for the minimise function and button" \
-    eval 'asks "$main" 1 8 && asks "$main" 2 32'
-  check "the main window asks for no maximise function nor button" \
-    eval 'motif "$main" 1 >/dev/null && ! asks "$main" 1 16 && ! asks "$main" 2 64'
+  check "the main window asks for the minimise function and button" asks_minimise "$main"
+  check "the main window asks for no maximise function nor button" no_maximise "$main"
   check "the window manager allows the main window to be minimised" allows "$main" MINIMIZE
-  check "the window manager allows the main window no maximising and no resizing" \
-    eval '! allows "$main" MAXIMIZE && ! allows "$main" RESIZE'
+  check "the window manager allows the main window no maximising and no resizing" fixed "$main"
   size=$(client_size "$main")
   click_title "$main" 2
   sleep 0.7
   check "a click on the maximise slot leaves the main window at $size (got $(client_size "$main"))" \
-    eval 'size_is "$main" "$size" && ! net_state "$main" | grep -q MAXIMIZED'
+    unchanged "$main" "$size"
   # The slot next to it must be the minimise button, or the click above proved nothing.
   click_title "$main" 3
   check "a click on the minimise button minimises the main window" wait_for 5 is_hidden "$main"
@@ -287,23 +294,21 @@ if main_window "$pid"; then
     echo "#   dialog: $(allowed "$dialog")"
     shoot_title settings "$dialog"
     check "the dialog asks for no minimise and no maximise, function or button" \
-      eval 'motif "$dialog" 1 >/dev/null && ! asks "$dialog" 1 8 && ! asks "$dialog" 1 16 &&
-        ! asks "$dialog" 2 32 && ! asks "$dialog" 2 64'
-    check "the window manager allows the dialog no maximising and no resizing" \
-      eval '! allows "$dialog" MAXIMIZE && ! allows "$dialog" RESIZE'
+      no_minimise_nor_maximise "$dialog"
+    check "the window manager allows the dialog no maximising and no resizing" fixed "$dialog"
     size=$(client_size "$dialog")
     click_title "$dialog" 2
     sleep 0.7
     check "a click on the dialog's maximise slot leaves it at $size (got $(client_size "$dialog"))" \
-      eval 'size_is "$dialog" "$size" && ! net_state "$dialog" | grep -q MAXIMIZED'
+      unchanged "$dialog" "$size"
     check "the dialog is still open" has_window "$pid" '程序选项'
     # openbox keeps a minimise button on every dialog; the dialog will not stay minimised,
     # nor take the main window down with it.
     click_title "$dialog" 3
     sleep 1
-    wait_for 5 eval 'not is_hidden "$dialog" && not is_hidden "$main"' || true
+    wait_for 5 both_shown "$dialog" "$main" || true
     check "after a click on the dialog's minimise button, the dialog and the main window are shown" \
-      eval 'not is_hidden "$dialog" && not is_hidden "$main"'
+      both_shown "$dialog" "$main"
     check "and the dialog has the focus again" wait_for 3 is_active "$dialog"
   else
     not_ok "Alt, Right, Enter, Enter opens '程序选项'"
