@@ -166,6 +166,23 @@ void frmSetting::Command2_Click() {
     close();
 }
 
+void frmSetting::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // The dialog cannot be minimised. A window manager that draws a minimise button on every
+    // dialog whatever it is asked (openbox) would hide it with the main window behind it; both
+    // come back at once.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 void frmSetting::closeEvent(QCloseEvent* event) {
     Form_QueryUnload();
     event->accept();

@@ -39,6 +39,7 @@ public:
     int16_t SavedSmallFormOn = 0;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "key_table.h"
+#include "platform/caption_label.h"
 #include "platform/desktop_services.h"
 #include "platform/key_group.h"
 #include "platform/program_folders.h"
@@ -75,7 +76,7 @@ void ShowFromFirstCharacter(QLineEdit* box) {
 }
 
 QLabel* NewLabel(QWidget* parent, const QString& name, const QString& caption, const Place& place) {
-    auto* label = new QLabel(caption, parent);
+    auto* label = new platform::CaptionLabel(caption, parent);
     label->setObjectName(name);
     QFont font(texts::kLabelFont);
     font.setPointSizeF(10.5);
