@@ -9,6 +9,7 @@
 #include <QVersionNumber>
 
 #include "module1.h"
+#include "platform/caption_label.h"
 #include "platform/program_folders.h"
 #include "platform/twips.h"
 #include "platform/window_services.h"
@@ -32,7 +33,7 @@ QRect ClientRect(int left, int top, int width, int height) {
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, double points, bool bold,
                  int left, int top, int width, int height) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = bold ? new platform::CaptionLabel(text, parent) : new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     QFont font(texts::kLabelFont);
     font.setPointSizeF(points);

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "calculator_test_support.h"
-#include "platform/services.h"
+#include "platform/toolkit.h"
 
 using calctest::ShownWindow;
 
