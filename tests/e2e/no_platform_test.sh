@@ -5,30 +5,21 @@
 #   no_platform_test.sh <Tessel> <libOrrin.so> <source folder>
 set -uo pipefail
 
-if [ $# -lt 3 ]; then
-  echo "usage: $0 <Tessel> <libOrrin.so> <source folder>" >&2
-  exit 2
-fi
-tessel_bin=$(readlink -f "$1")
-orrin_lib=$(readlink -f "$2")
+[ $# -ge 3 ] || { echo "usage: $0 <Tessel> <libOrrin.so> <source folder>" >&2; exit 2; }
+source "$(dirname "$0")/e2e_lib.sh"
+take_program_args "$1" "$2"
 source_dir=$(readlink -f "$3")
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime LC_ALL=C.UTF-8 NO_AT_BRIDGE=1
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$scratch/app"
-chmod 700 "$HOME" "$XDG_RUNTIME_DIR"
-cp "$tessel_bin" "$scratch/app/Tessel"
-cp "$orrin_lib" "$scratch/app/libOrrin.so"
+make_scratch
+export LC_ALL=C.UTF-8 NO_AT_BRIDGE=1
 ulimit -c 0
 
-failed=0
 # case <what> <pattern the message must hold> <env arguments...>
 case_() {
   local what=$1 pattern=$2
   shift 2
   local status
-  (cd "$scratch/app" && exec env -u WAYLAND_DISPLAY -u DISPLAY -u QT_QPA_PLATFORM "$@" \
+  (cd "$app" && exec env -u WAYLAND_DISPLAY -u DISPLAY -u QT_QPA_PLATFORM "$@" \
     timeout 30 ./Tessel) >"$scratch/out" 2>&1
   status=$?
   if [ "$status" -eq 1 ] && grep -qi -- "$pattern" "$scratch/out"; then
