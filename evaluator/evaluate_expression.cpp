@@ -224,20 +224,24 @@ double ReadNumber(const char* start) {
 namespace {
 
 // The scan's routines are small and called once per byte or token: let them be inlined here.
+// kFresh: the call has just emptied the stacks and set STATUS_RUNNING, so nothing is read back.
+template <bool kFresh>
 #if defined(__GNUC__)
 __attribute__((flatten))
 #endif
-void Scan(const char* text, const Bounds& bounds) {
-    int32_t status = g_status;
+int32_t Scan(const char* text, const Bounds& bounds) {
+    int32_t status = kFresh ? STATUS_RUNNING : g_status;
+    OperandNode* const operandTop = kFresh ? nullptr : g_operandTop;
+    OperatorNode* const operatorTop = kFresh ? nullptr : g_operatorTop;
 
     // The stacks as the scan keeps them: each top pointer rests on the floor slot while empty.
     // The limits stay in memory: they are compared with, not worked on, and they change only
     // when a stack grows.
-    OperandNode* operand = g_operandTop != nullptr ? g_operandTop : g_operandFloor;
+    OperandNode* operand = operandTop != nullptr ? operandTop : g_operandFloor;
     // The top operand's value lives here, and reaches its slot only when another is pushed
     // above it or the scan ends, so a chain of operators waits on no store.
-    double topValue = g_operandTop != nullptr ? g_operandTop->value : 0.0;
-    OperatorNode* op = g_operatorTop != nullptr ? g_operatorTop : g_operatorFloor;
+    double topValue = operandTop != nullptr ? operandTop->value : 0.0;
+    OperatorNode* op = operatorTop != nullptr ? operatorTop : g_operatorFloor;
 
     const char* p = text;
     bool refused = false;
@@ -246,7 +250,7 @@ void Scan(const char* text, const Bounds& bounds) {
     if (op == g_operatorLimit) op = GrowOperators(op);
     char top = '#';
     if (op == nullptr) {
-        op = g_operatorTop != nullptr ? g_operatorTop : g_operatorFloor;
+        op = operatorTop != nullptr ? operatorTop : g_operatorFloor;
         if (status == STATUS_RUNNING) status = STATUS_OUT_OF_MEMORY;
     } else {
         (++op)->symbol = top;
@@ -359,7 +363,7 @@ void Scan(const char* text, const Bounds& bounds) {
     if (refused) {
         g_status = STATUS_OPERAND_MISMATCH;
         g_cursor = text;
-        return;
+        return STATUS_OPERAND_MISMATCH;
     }
     g_cursor = p;
     if (status == STATUS_OK) {
@@ -372,8 +376,15 @@ void Scan(const char* text, const Bounds& bounds) {
         }
     }
     g_status = status;
+    return status;
 }
 
 }  // namespace
 
-void EvaluateExpression(const char* text) { Scan(text, BoundsOf(text, std::strlen(text))); }
+void EvaluateExpression(const char* text) { Scan<false>(text, BoundsOf(text, std::strlen(text))); }
+
+int32_t EvaluateFresh(const char* text) {
+    ResetStacks();
+    g_expression = text;
+    return Scan<true>(text, BoundsOf(text, std::strlen(text)));
+}

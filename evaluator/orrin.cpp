@@ -12,12 +12,13 @@ double g_result = 0.0;
 extern "C" ORRIN_API int32_t ORRIN_CALL Orrin(const char* expression, double* result) noexcept {
     try {
         g_status = STATUS_RUNNING;
-        ResetStacks();
-        g_expression = expression;
-        EvaluateExpression(g_expression);
-        if (g_status == STATUS_OUT_OF_MEMORY) g_status = STATUS_RUNNING;
-        if (g_status == STATUS_OK) std::memcpy(result, &g_result, sizeof g_result);
-        return g_status;
+        const int32_t status = EvaluateFresh(expression);
+        if (status == STATUS_OUT_OF_MEMORY) {
+            g_status = STATUS_RUNNING;
+            return STATUS_RUNNING;
+        }
+        if (status == STATUS_OK) std::memcpy(result, &g_result, sizeof g_result);
+        return status;
     } catch (...) {
         g_status = STATUS_RUNNING;
         return g_status;

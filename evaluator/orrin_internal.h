@@ -8,6 +8,12 @@
 
 #include "orrin/orrin.h"
 
+// Hidden also where only declared, so the library reaches its state directly, not by address
+// tables.
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(hidden)
+#endif
+
 // Internal only: a stack could not grow. The export reports it as STATUS_RUNNING, since the
 // evaluation did not finish; being non-zero, it stops every loop like any other status.
 constexpr int32_t STATUS_OUT_OF_MEMORY = 16;
@@ -135,7 +141,14 @@ void CheckExpression();
 // `stop` is where the walk stopped.
 bool CheckFrom(const char* x, const char** stop);
 void EvaluateExpression(const char* text);
+// The whole of one call up to the export's own steps: ResetStacks, g_expression = text and
+// EvaluateExpression, with nothing read back from the stacks just emptied. Returns g_status.
+int32_t EvaluateFresh(const char* text);
 double ReadNumber(const char* start);
 int OperatorIndex(char symbol);
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
+#endif
 
 #endif
