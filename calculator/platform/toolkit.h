@@ -2,6 +2,7 @@
 #ifndef TESSEL_PLATFORM_TOOLKIT_H
 #define TESSEL_PLATFORM_TOOLKIT_H
 
+#include <QIcon>
 #include <QString>
 
 namespace platform {
@@ -16,6 +17,10 @@ inline constexpr char kCaptionFontResource[] = ":/resources/caption_font.ttf";
 // the font's family, or an empty text when it could not be registered (the system's fonts then
 // serve as before).
 QString RegisterCaptionFont();
+
+// The icon of an .ico file as QIcon(path) holds it, the deepest image of each size, with only
+// those images decoded.
+QIcon IconFromIco(const QString& path);
 
 // Lets every waiting event run, from inside a handler.
 void DoEvents();

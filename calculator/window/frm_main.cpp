@@ -16,6 +16,7 @@
 #include "platform/desktop_services.h"
 #include "platform/key_group.h"
 #include "platform/program_folders.h"
+#include "platform/toolkit.h"
 #include "platform/twips.h"
 #include "platform/window_services.h"
 #include "texts.h"
@@ -144,7 +145,7 @@ void frmMain::CreateControls() {
 
     Check1 = new platform::GraphicalCheckBox(client);
     Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setIcon(QIcon(QStringLiteral(":/resources/compact_toggle.ico")));
+    Check1->setIcon(platform::IconFromIco(QStringLiteral(":/resources/compact_toggle.ico")));
     Check1->setIconSize(QSize(16, 16));  // the hand-drawn size, sharper than a scaled 32
     Check1->setToolTip(texts::kCompactTipUnchecked);
     PlaceControl(Check1, kCheck1);
