@@ -42,11 +42,11 @@ bool Targeted(int fd) {
 
 // The fault's argument when it is for `call`, else nullptr.
 const char* FaultFor(const char* call) {
-    const char* spec = std::getenv("TESSEL_IO_FAULT");
-    if (spec == nullptr) return nullptr;
+    const char* fault = std::getenv("TESSEL_IO_FAULT");
+    if (fault == nullptr) return nullptr;
     const size_t length = std::strlen(call);
-    if (std::strncmp(spec, call, length) != 0 || spec[length] != ':') return nullptr;
-    return spec + length + 1;
+    if (std::strncmp(fault, call, length) != 0 || fault[length] != ':') return nullptr;
+    return fault + length + 1;
 }
 
 int ErrorNamed(const char* name) {
