@@ -7,184 +7,24 @@
 # Needs: xvfb openbox xdotool x11-utils imagemagick.
 set -euo pipefail
 
-if [ $# -lt 2 ]; then
-  echo "usage: $0 <Tessel> <libOrrin.so> [artifacts folder]" >&2
-  exit 2
-fi
-tessel_bin=$(readlink -f "$1")
-orrin_lib=$(readlink -f "$2")
-artifacts=${3:-$PWD/e2e-artifacts}
-
-for tool in Xvfb openbox xdotool xprop xwininfo import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipping: $tool is not installed (xvfb openbox xdotool x11-utils imagemagick)"
-    exit 77
-  fi
-done
-
-export LC_ALL=C.UTF-8 LANG=C.UTF-8
-export QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
-unset WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+source "$(dirname "$0")/e2e_lib.sh"
+take_program_args "$@"
+need_tools "xvfb openbox xdotool x11-utils imagemagick" Xvfb openbox xdotool xprop xwininfo import convert
+use_plain_x_env
 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/failure-*.png "$artifacts"/title-*.png "$artifacts"/diagnostics.txt
-scratch=$(mktemp -d)
-export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$HOME" "$XDG_RUNTIME_DIR"
-app=$scratch/app
-mkdir -p "$app"
-cp "$tessel_bin" "$app/Tessel"
-cp "$orrin_lib" "$app/libOrrin.so"
+make_scratch
 settings=$app/settings.ini
 log=$artifacts/tessel.log
 : >"$log"
 
-# Every process this script starts, ended by its id on the way out.
-started=()
-cleanup() {
-  local pid i
-  # The newest first: the program before the window manager before the X server.
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill "${started[i]}" 2>/dev/null || true
-  done
-  for pid in "${started[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-now_ns() { date +%s%N; }
-
-# wait_for <whole seconds> <command...>: true as soon as the command succeeds, false at the
-# deadline.
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$(($(now_ns) + seconds * 1000000000))
-  while :; do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    [ "$(now_ns)" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
-
-# A child that has exited but is not yet reaped still answers kill -0.
-running() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-  [ -n "$state" ] && [ "${state:0:1}" != Z ]
-}
-not_running() { ! running "$1"; }
-not() { ! "$@"; }
-
-# --- the X server and the window manager
-
-display=
-for n in $(seq 200 279); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -nolisten tcp -screen 0 1280x1024x24 >"$artifacts/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  started+=("$xvfb_pid")
-  # Another server may have taken the number between the test and the start: then ours ends.
-  if wait_for 10 test -S "/tmp/.X11-unix/X$n" && running "$xvfb_pid" &&
-    DISPLAY=":$n" wait_for 5 xprop -root; then
-    display=":$n"
-    break
-  fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-done
-if [ -z "$display" ]; then
-  echo "not ok - could not start Xvfb on any display from :200 to :279"
-  exit 1
-fi
-export DISPLAY=$display
-
-openbox >"$artifacts/openbox.log" 2>&1 &
-started+=("$!")
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-if ! wait_for 10 wm_ready; then
-  echo "not ok - openbox did not start"
-  exit 1
-fi
+start_xvfb 200 279 "$artifacts/xvfb.log"
+start_openbox "$artifacts/openbox.log"
 echo "# display $DISPLAY, scratch $scratch"
 
-# --- checks and diagnostics
+# --- the program and its windows
 
-passed=0
-failed=0
-screenshots=0
-
-diagnose() {
-  local w
-  {
-    echo "--- $1"
-    for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-      echo "window $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" pid $(xdotool getwindowpid "$w" 2>/dev/null || echo -)"
-      xprop -id "$w" WM_NAME _NET_WM_STATE WM_TRANSIENT_FOR _NET_WM_WINDOW_OPACITY _NET_FRAME_EXTENTS 2>&1
-      xwininfo -id "$w" 2>&1 | grep -E 'Absolute|Width|Height|Map State'
-    done
-    [ -f "$settings" ] && { echo "settings.ini:"; cat "$settings"; }
-  } >>"$artifacts/diagnostics.txt" 2>&1
-  if command -v import >/dev/null; then
-    screenshots=$((screenshots + 1))
-    import -window root "$artifacts/failure-$screenshots.png" 2>/dev/null &&
-      echo "#   screenshot: $artifacts/failure-$screenshots.png"
-  fi
-  echo "#   window list and properties: $artifacts/diagnostics.txt"
-}
-
-ok() {
-  passed=$((passed + 1))
-  echo "ok - $*"
-}
-not_ok() {
-  failed=$((failed + 1))
-  echo "not ok - $*"
-  diagnose "$*"
-}
-# check <description> <command...>
-check() {
-  local what=$1
-  shift
-  if "$@"; then ok "$what"; else not_ok "$what"; fi
-}
-
-# --- the program
-
-start_tessel() {
-  (cd "$app" && exec ./Tessel) >>"$log" 2>&1 &
-  tessel_pid=$!
-  started+=("$tessel_pid")
-}
-
-stop_tessel() {
-  local pid=$1
-  running "$pid" && kill "$pid" 2>/dev/null
-  wait_for 3 not_running "$pid" || kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-
-# window_of <pid> <exact title>: the visible window's id, printed.
-window_of() {
-  xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1 | grep .
-}
-has_window() { window_of "$1" "$2" >/dev/null; }
-
-# Waits for the main window of <pid>, activates it and sets $main.
-main_window() {
-  main=
-  if wait_for 10 has_window "$1" Vantor; then
-    main=$(window_of "$1" Vantor)
-    xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
-    wait_for 3 is_active "$main" || true
-    return 0
-  fi
-  return 1
-}
-is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 activate() {
   xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
   wait_for 3 is_active "$1" || true
@@ -198,8 +38,6 @@ open_settings() {
   xdotool key Return
 }
 
-client_x() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }'; }
-client_y() { xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }'; }
 client_size() { xwininfo -id "$1" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w "x" h }'; }
 # extents <window>: left right top bottom of the frame the window manager put around it.
 extents() {
@@ -207,7 +45,6 @@ extents() {
   e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
   echo "${e:-0 0 0 0}"
 }
-net_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null; }
 is_hidden() { net_state "$1" | grep -q _NET_WM_STATE_HIDDEN; }
 size_is() { [ "$(client_size "$1")" = "$2" ]; }
 
