@@ -221,6 +221,36 @@ TEST(NumberText, NonFiniteIsOverflowError) {
     }
 }
 
+// The 16-bit conversion rounds to the nearest integer and fails where that integer does not
+// fit: the range ends at 32767.5 and -32768.5, which round outwards.
+struct Int16Case {
+    double value;
+    int expected;  // kOverflow when the conversion must fail
+};
+constexpr int kOverflow = 1 << 20;
+
+TEST(ToInt16, RoundsOrFailsAtTheRangeEnds) {
+    const Int16Case cases[] = {
+        {0.0, 0},           {2.4, 2},
+        {2.5, 3},           {-2.5, -3},
+        {32767.0, 32767},   {32767.49, 32767},
+        {32767.5, kOverflow}, {32768.0, kOverflow},
+        {-32768.0, -32768}, {-32768.49, -32768},
+        {-32768.5, kOverflow}, {40000.0, kOverflow},
+        {std::numeric_limits<double>::infinity(), kOverflow},
+        {std::numeric_limits<double>::quiet_NaN(), kOverflow},
+    };
+    for (const Int16Case& c : cases) {
+        try {
+            const int converted = platform::ToInt16(c.value);
+            EXPECT_EQ(converted, c.expected) << "for " << c.value;
+        } catch (const platform::RunTimeError& error) {
+            EXPECT_EQ(c.expected, kOverflow) << "error for " << c.value;
+            EXPECT_EQ(error.number(), platform::kErrorOverflow);
+        }
+    }
+}
+
 // Stops a family at its first few mismatches, so a fault shows as a readable list.
 class Mismatches {
    public:
