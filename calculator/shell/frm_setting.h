@@ -1,4 +1,6 @@
 // frmSetting, "程序选项": the settings dialog with its live preview of transparency.
+// The controls keep the names of the form they were laid out in (tests find them by these
+// names; Check1 here is not the main window's); each says what it is and where it stands.
 #ifndef TESSEL_SHELL_FRM_SETTING_H
 #define TESSEL_SHELL_FRM_SETTING_H
 
@@ -21,17 +23,17 @@ public:
     // Creating the dialog runs its load step; it stays hidden until shown.
     explicit frmSetting(QWidget* parent);
 
-    QGroupBox* Frame1 = nullptr;
-    platform::OptionButton* Option1 = nullptr;
-    platform::OptionButton* Option2 = nullptr;
-    QGroupBox* Frame2 = nullptr;
-    platform::CheckBox* Check1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    platform::ScrollBar* HScroll1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
+    QGroupBox* Frame1 = nullptr;                 // "窗体模式", the window mode, top
+    platform::OptionButton* Option1 = nullptr;   // full size at start
+    platform::OptionButton* Option2 = nullptr;   // compact at start
+    QGroupBox* Frame2 = nullptr;                 // "透明度设置", transparency, below
+    platform::CheckBox* Check1 = nullptr;        // custom transparency on (1) or off (0)
+    QLabel* Label1 = nullptr;                    // "0 %" at the slider's left end
+    QLabel* Label2 = nullptr;                    // "80 %" at its right end
+    platform::ScrollBar* HScroll1 = nullptr;     // the level slider, 0 to 80
+    QLabel* Label3 = nullptr;                    // "当前值： " and the level, under it
+    QPushButton* Command1 = nullptr;             // "确定", OK, bottom
+    QPushButton* Command2 = nullptr;             // "取消", Cancel, beside it
 
     // The settings as they were when the dialog was created, for Cancel.
     int16_t SavedTransparentOn = 0;

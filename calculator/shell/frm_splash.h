@@ -1,4 +1,5 @@
 // frmSplash: the about window, translucent and on top, closed by a click or a typed character.
+// (The name is the form's; it is no start-up splash.) Each label says where it stands.
 #ifndef TESSEL_SHELL_FRM_SPLASH_H
 #define TESSEL_SHELL_FRM_SPLASH_H
 
@@ -11,11 +12,11 @@ class frmSplash : public QDialog {
 public:
     explicit frmSplash(QWidget* parent);
 
-    QLabel* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
+    QLabel* Image1 = nullptr;                    // the program's picture, top left
+    QLabel* Label1 = nullptr;                    // "web:" in dark red, lower left
+    QLabel* Label2 = nullptr;                    // the product name, large, top right
+    QLabel* Label3 = nullptr;                    // the version line under it
+    QLabel* Label4 = nullptr;                    // the authors under that
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,9 @@
 //   frm_main_access.cpp    screen-reader names, and colours that survive a dark theme
 // What happens when it loads, is activated and closes, and what its Options and About commands
 // open, belong to start-up, which sets them through SetHandlers: the window knows neither.
+// The controls keep the names of the form they were laid out in (tests find them by these
+// names); each member below says what it is and where it stands. Menu arrays count from 1,
+// separators included, so slot 0 is unused and 3 is a separator.
 #ifndef TESSEL_WINDOW_FRM_MAIN_H
 #define TESSEL_WINDOW_FRM_MAIN_H
 
@@ -30,27 +33,27 @@ public:
     frmMain();
     ~frmMain() override;
 
-    QLineEdit* Text1 = nullptr;
-    QLineEdit* Txtshow1[2] = {};
-    QLineEdit* txtshow2[2] = {};
-    platform::GraphicalCheckBox* Check1 = nullptr;
-    QWidget* Picture1 = nullptr;
-    QWidget* Picture2 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    platform::KeyGroup* cmdkey = nullptr;
+    QLineEdit* Text1 = nullptr;                       // the whole expression, top row
+    QLineEdit* Txtshow1[2] = {};                      // full panel: (0) operand, (1) result
+    QLineEdit* txtshow2[2] = {};                      // compact strip: mirrors of Txtshow1
+    platform::GraphicalCheckBox* Check1 = nullptr;    // square toggle right of Text1: compact
+    QWidget* Picture1 = nullptr;                      // the full panel below Text1
+    QWidget* Picture2 = nullptr;                      // the compact strip, off-window when unused
+    QGroupBox* Frame1 = nullptr;                      // "操作区域", the keypad's frame, right half
+    QLabel* Label1 = nullptr;                         // "当前操作数值" above Txtshow1(0)
+    QLabel* Label2 = nullptr;                         // "结果" above Txtshow1(1)
+    QLabel* Label3 = nullptr;                         // "当前操作" left of txtshow2(0)
+    QLabel* Label4 = nullptr;                         // "结果" left of txtshow2(1)
+    platform::KeyGroup* cmdkey = nullptr;             // the 20 keypad keys, by index (key_table.h)
 
-    QMenu* edits = nullptr;
-    QMenu* optis = nullptr;
-    QMenu* helps = nullptr;
-    QAction* edit[5] = {};
-    QAction* opti[2] = {};
-    QAction* help[5] = {};
-    QAction* webpage1 = nullptr;
-    QAction* webpage2 = nullptr;
+    QMenu* edits = nullptr;                           // "编辑"
+    QMenu* optis = nullptr;                           // "选项"
+    QMenu* helps = nullptr;                           // "帮助"
+    QAction* edit[5] = {};                            // 1 copy expression, 2 copy result, 4 clear; 0 unused
+    QAction* opti[2] = {};                            // 1 settings dialog; 0 unused
+    QAction* help[5] = {};                            // 1 help file, 2 about, 4 web submenu; 0 unused
+    QAction* webpage1 = nullptr;                      // web submenu, first page
+    QAction* webpage2 = nullptr;                      // web submenu, second page
 
     // Presses a key as the keyboard does: effect, flash, release.
     void keysend(int16_t index);

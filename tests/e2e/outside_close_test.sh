@@ -23,12 +23,18 @@ start_openbox "$artifacts/outside-close-openbox.log"
 # would not.
 on_failure() { return 0; }
 
+# answers: the program has handled everything sent to it so far: a digit typed now, then the
+# copy shortcut, reach the clipboard.
+answers() {
+  clip_reset || return 1
+  xdotool key --window "$main" 7 ctrl+c
+  wait_for 5 clipboard_changed && clipboard_is 7
+}
 start() {
   start_tessel
   main_window "$tessel_pid" || return 1
   # Activation restacks the window on top; the program must not take that for an ending.
-  sleep 1
-  running "$tessel_pid"
+  answers && running "$tessel_pid"
 }
 # case <what> <command on the window> [keys pressed first] [text typed first, not waited out]
 case_() {
@@ -39,11 +45,10 @@ case_() {
   fi
   if [ -n "$keys" ]; then
     xdotool key --window "$main" $keys
-    sleep 1
+    wait_for 5 has_window "$tessel_pid" 程序选项 || not_ok "$what: the settings dialog opens"
   fi
   if [ -n "$text" ]; then
     xdotool type --delay 0 "$text"
-    sleep 1
     seconds=3  # an idle window ends in a fraction of a second
   fi
   case $how in
@@ -60,7 +65,8 @@ case_ "connection dropped by xkill" xkill
 # A notice any client can send is no destruction: the window stays, and so does the program.
 if start; then
   python3 "$(dirname "$0")/send_destroy_notify.py" "$main" >/dev/null
-  sleep 2
+  # Events are handled in order: once a later key has been, so has the notice.
+  answers || true
   check "a DestroyNotify sent by another client leaves the program running" running "$tessel_pid"
   stop_tessel "$tessel_pid"
 else
