@@ -177,9 +177,68 @@ __attribute__((noinline, cold))
 Run ReadLongRun(const char* start) {
     const char* end = start;
     while (static_cast<unsigned char>(*end - '0') <= 9) ++end;
-    double parsed = 0.0;
-    const std::from_chars_result read = std::from_chars(start, end, parsed, std::chars_format::fixed);
-    if (read.ec == std::errc::result_out_of_range) parsed = std::numeric_limits<double>::infinity();
+    // Integers alone, so that neither the x87 precision nor any rounding mode has a say: the
+    // run's exact value in 32-bit limbs, its top 64 bits rounded to 53, ties to even.
+    const char* digit = start;
+    while (digit != end && *digit == '0') ++digit;
+    constexpr std::size_t kMostDigits = 309;  // 10^309 is past the largest double
+    constexpr int kLimbs = 33;                // 10^309 < 2^1056
+    std::uint64_t bits = 0;                   // +0 for a run of zeros
+    if (static_cast<std::size_t>(end - digit) > kMostDigits) {
+        bits = 0x7FF0000000000000u;
+    } else if (digit != end) {
+        std::uint32_t limb[kLimbs] = {};
+        int used = 0;
+        // Nine digits at a time, the first group shorter so that the rest are whole.
+        std::size_t group = static_cast<std::size_t>(end - digit) % 9;
+        if (group == 0) group = 9;
+        while (digit != end) {
+            std::uint32_t value = 0;
+            std::uint32_t scale = 1;
+            for (const char* stop = digit + group; digit != stop; ++digit) {
+                value = value * 10 + static_cast<std::uint32_t>(*digit - '0');
+                scale *= 10;
+            }
+            group = 9;
+            std::uint64_t carry = value;
+            for (int i = 0; i < used; ++i) {
+                const std::uint64_t product = std::uint64_t{limb[i]} * scale + carry;
+                limb[i] = static_cast<std::uint32_t>(product);
+                carry = product >> 32;
+            }
+            if (carry != 0 && used < kLimbs) limb[used++] = static_cast<std::uint32_t>(carry);
+        }
+        const auto at = [&](int i) -> std::uint64_t { return i < used ? limb[i] : 0; };
+        int length = 32 * used - __builtin_clz(limb[used - 1]);  // in bits
+        // The 64 bits from the highest set one down, and whether any bit below them is set.
+        std::uint64_t head;
+        bool below = false;
+        if (length <= 64) {
+            head = (at(1) << 32 | at(0)) << (64 - length);
+        } else {
+            const int shift = length - 64;
+            const int word = shift / 32;
+            const int offset = shift % 32;
+            const std::uint64_t low = at(word + 1) << 32 | at(word);
+            head = offset == 0 ? low : low >> offset | at(word + 2) << (64 - offset);
+            below = (at(word) & ((std::uint64_t{1} << offset) - 1)) != 0;
+            for (int i = 0; i < word && !below; ++i) below = limb[i] != 0;
+        }
+        std::uint64_t mantissa = head >> 11;
+        const std::uint64_t rest = head & 0x7FF;
+        if (rest > 0x400 || (rest == 0x400 && (below || (mantissa & 1) != 0))) {
+            if (++mantissa == std::uint64_t{1} << 53) {
+                mantissa >>= 1;
+                ++length;
+            }
+        }
+        const int exponent = length - 1;
+        bits = exponent > 1023 ? 0x7FF0000000000000u
+                               : static_cast<std::uint64_t>(exponent + 1023) << 52 |
+                                     (mantissa & ((std::uint64_t{1} << 52) - 1));
+    }
+    double parsed;
+    std::memcpy(&parsed, &bits, sizeof parsed);
     return {parsed, end};
 }
 
