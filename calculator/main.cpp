@@ -1,6 +1,10 @@
 #include <QApplication>
+#include <QVersionNumber>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/program_folders.h"
 #include "platform/toolkit.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
@@ -17,9 +21,51 @@ void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     if (type == QtFatalMsg) std::_Exit(EXIT_FAILURE);
 }
 
+enum class Request { Run, Help, Version };
+
+// The program takes no arguments; only the two a terminal user expects of every program are
+// answered, the first of them that comes. Everything else is ignored.
+Request RequestOf(int argc, char* argv[]) {
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) break;
+        if (std::strcmp(argv[i], "--help") == 0) return Request::Help;
+        if (std::strcmp(argv[i], "--version") == 0) return Request::Version;
+    }
+    return Request::Run;
+}
+
+void PrintUsage(const char* argv0) {
+    const char* name = argv0 != nullptr && *argv0 != '\0' ? argv0 : "tessel";
+    if (const char* slash = std::strrchr(name, '/'); slash != nullptr && slash[1] != '\0') name = slash + 1;
+    std::printf(
+        "Usage: %s [--help | --version]\n"
+        "Opens the calculator window; it takes no other arguments and ignores any given.\n"
+        "\n"
+        "  --help     print this help and exit\n"
+        "  --version  print the version and exit\n",
+        name);
+}
+
+void PrintVersion() {
+    const QVersionNumber version = platform::ProgramVersion();
+    std::printf("Tessel %d.%d.%d\n", version.majorVersion(), version.minorVersion(),
+                version.microVersion());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before the toolkit starts: no display, window or instance check is needed.
+    switch (RequestOf(argc, argv)) {
+        case Request::Help:
+            PrintUsage(argc > 0 ? argv[0] : nullptr);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_SUCCESS : EXIT_FAILURE;
+        case Request::Version:
+            PrintVersion();
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_SUCCESS : EXIT_FAILURE;
+        case Request::Run:
+            break;
+    }
     platform::InitializeToolkit();
     // On Qt's native Wayland platform a window cannot keep itself on top, be translucent or
     // place itself; through XWayland it can. A platform the user names wins, and programs we
@@ -27,7 +73,13 @@ int main(int argc, char* argv[]) {
     const bool choosePlatform = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (choosePlatform) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     g_toolkitHandler = qInstallMessageHandler(StartupMessage);
-    QApplication application(argc, argv);
+    // None of the user's arguments reach the toolkit: its own options (-reverse mirrors the
+    // parentheses' captions, -style, -platform...) are not options of this program. Its
+    // environment variables still apply.
+    static char s_defaultName[] = "tessel";
+    static int s_toolkitArgc = 1;
+    static char* s_toolkitArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : s_defaultName, nullptr};
+    QApplication application(s_toolkitArgc, s_toolkitArgv);
     qInstallMessageHandler(g_toolkitHandler);
     platform::RegisterCaptionFont();
     if (choosePlatform) qunsetenv("QT_QPA_PLATFORM");

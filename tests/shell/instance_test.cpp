@@ -1,12 +1,17 @@
-// Another running instance: the mark a live Tessel holds, the stale mark a killed one leaves, and
-// the question start-up asks. The process remembers its first answer, so fresh answers come
-// from this executable run again with --probe.
+// Another running instance: the mark a live Tessel holds, the stale mark a killed one leaves, the
+// question start-up asks, and the places another user must not be able to take. The process
+// remembers its first answer, so fresh answers come from this executable run again with --probe.
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "immutable_flag.h"
 
@@ -20,6 +25,7 @@ namespace {
 
 constexpr int kProbeAlone = 10;
 constexpr int kProbeFoundOther = 20;
+constexpr uid_t kOtherUser = 65534;  // nobody
 
 // Outlives the process's own lock, which is released only at exit.
 QTemporaryDir& ScratchRuntimeFolder() {
@@ -28,12 +34,18 @@ QTemporaryDir& ScratchRuntimeFolder() {
 }
 
 // Where the started programs may keep their mark: the runtime folder, then the user's cache,
-// then the temporary folder.
+// then a folder of their own in the temporary folder. An empty runtime folder leaves
+// XDG_RUNTIME_DIR unset; a home replaces the cache's variable by HOME.
 struct Places {
     QString runtime;
     QString cache;
     QString temp;
-    QStringList all() const { return {runtime, cache, temp}; }
+    QString home;
+    // The folders that may hold the lock file itself.
+    QStringList all() const { return {runtime, cache, OwnTempFolder(temp)}; }
+    static QString OwnTempFolder(const QString& temp) {
+        return QDir(temp).filePath(QStringLiteral("tessel-%1").arg(::geteuid()));
+    }
 };
 
 Places& ChildPlaces() {
@@ -44,8 +56,17 @@ Places& ChildPlaces() {
 QProcessEnvironment ChildEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), ChildPlaces().runtime);
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), ChildPlaces().cache);
+    if (ChildPlaces().runtime.isEmpty()) {
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    } else {
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), ChildPlaces().runtime);
+    }
+    if (ChildPlaces().home.isEmpty()) {
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), ChildPlaces().cache);
+    } else {
+        environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+        environment.insert(QStringLiteral("HOME"), ChildPlaces().home);
+    }
     environment.insert(QStringLiteral("TMPDIR"), ChildPlaces().temp);
     return environment;
 }
@@ -62,6 +83,7 @@ QString LockHeldBy(qint64 pid) {
         inodes.insert(fields[5].mid(fields[5].lastIndexOf(':') + 1));
     }
     for (const QString& place : ChildPlaces().all()) {
+        if (place.isEmpty()) continue;
         const QDir folder(place);
         for (const QString& name : folder.entryList({QStringLiteral("tessel-instance*.lock")}, QDir::Files)) {
             struct stat file {};
@@ -84,6 +106,32 @@ int Probe() {
     return probe.exitCode();
 }
 
+// Runs a shell script as another user, as that user would on the same machine; false when it
+// could not (then the test is skipped: it needs root and setpriv).
+bool RunAsOtherUser(const QString& script, const QStringList& arguments) {
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::geteuid() != 0 || setpriv.isEmpty()) return false;
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(setpriv, QStringList{QStringLiteral("--reuid=%1").arg(kOtherUser),
+                                   QStringLiteral("--regid=%1").arg(kOtherUser),
+                                   QStringLiteral("--clear-groups"), QStringLiteral("sh"),
+                                   QStringLiteral("-ec"), script, QStringLiteral("sh")} +
+                           arguments);
+    return run.waitForFinished(30000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
+bool MakePrivateFolder(const QString& path) {
+    return QDir().mkpath(path) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Puts the child places back as they were when the scope ends.
+struct PlacesGuard {
+    Places saved = ChildPlaces();
+    ~PlacesGuard() { ChildPlaces() = saved; }
+};
+
 }  // namespace
 
 class InstanceTest : public QObject {
@@ -99,11 +147,17 @@ private slots:
     void lockWhereTheRuntimeFolderRefuses();
     void fullRuntimeFolder_data();
     void fullRuntimeFolder();
+    void anotherUserInTheTemporaryFolder_data();
+    void anotherUserInTheTemporaryFolder();
+    void lockFileOfAnotherUserIsNoInstance();
+    void secondInstanceKeepsTheMarkAfterTheFirstEnds();
 
 private:
-    bool startTessel();
+    bool startTessel(QProcess& tessel);
+    bool startTessel() { return startTessel(tessel_); }
 
     QProcess tessel_;
+    QProcess second_;
 };
 
 void InstanceTest::initTestCase() {
@@ -113,24 +167,27 @@ void InstanceTest::initTestCase() {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     for (const char* place : {"cache", "temp"}) QVERIFY(QDir(runtime.path()).mkdir(QLatin1String(place)));
     ChildPlaces() = {runtime.path(), runtime.filePath(QStringLiteral("cache")),
-                     runtime.filePath(QStringLiteral("temp"))};
+                     runtime.filePath(QStringLiteral("temp")), QString()};
 }
 
 void InstanceTest::cleanup() {
-    if (tessel_.state() != QProcess::NotRunning) {
-        tessel_.kill();
-        tessel_.waitForFinished();
+    for (QProcess* tessel : {&tessel_, &second_}) {
+        if (tessel->state() != QProcess::NotRunning) {
+            tessel->kill();
+            tessel->waitForFinished();
+        }
     }
 }
 
-bool InstanceTest::startTessel() {
-    tessel_.setProcessEnvironment(ChildEnvironment());
-    tessel_.setProcessChannelMode(QProcess::ForwardedChannels);
-    tessel_.start(QStringLiteral(TESSEL_EXECUTABLE), {});
-    if (!tessel_.waitForStarted(30000)) return false;
+// Starts the real program and waits until it holds its mark.
+bool InstanceTest::startTessel(QProcess& tessel) {
+    tessel.setProcessEnvironment(ChildEnvironment());
+    tessel.setProcessChannelMode(QProcess::ForwardedChannels);
+    tessel.start(QStringLiteral(TESSEL_EXECUTABLE), {});
+    if (!tessel.waitForStarted(30000)) return false;
     QDeadlineTimer deadline(30000);
-    while (LockHeldBy(tessel_.processId()).isEmpty()) {
-        if (deadline.hasExpired() || tessel_.state() != QProcess::Running) return false;
+    while (LockHeldBy(tessel.processId()).isEmpty()) {
+        if (deadline.hasExpired() || tessel.state() != QProcess::Running) return false;
         QTest::qWait(20);
     }
     return true;
@@ -204,7 +261,7 @@ void InstanceTest::lockWhereTheRuntimeFolderRefuses_data() {
     QTest::addColumn<int>("refusing");  // how many places, from the first, refuse new files
     QTest::newRow("runtime folder read-only: the cache") << 1;
     QTest::newRow("cache read-only too: the temporary folder") << 2;
-    QTest::newRow("nowhere: no question") << 3;
+    QTest::newRow("nowhere: the question") << 3;
 }
 
 void InstanceTest::lockWhereTheRuntimeFolderRefuses() {
@@ -220,13 +277,14 @@ void InstanceTest::lockWhereTheRuntimeFolderRefuses() {
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
     places = {scratch.filePath(QStringLiteral("runtime")), scratch.filePath(QStringLiteral("cache")),
-              scratch.filePath(QStringLiteral("temp"))};
+              scratch.filePath(QStringLiteral("temp")), QString()};
+    const QStringList refusers = {places.runtime, places.cache, places.temp};
     for (int i = 0; i < refusing; ++i) {
-        if (!SetImmutable(places.all()[i], true)) {
+        if (!SetImmutable(refusers[i], true)) {
             ChildPlaces() = saved;
             QSKIP("the immutable flag needs root on a file system with it");
         }
-        guard.paths.append(places.all()[i]);
+        guard.paths.append(refusers[i]);
     }
 
     if (refusing < 3) {
@@ -235,11 +293,8 @@ void InstanceTest::lockWhereTheRuntimeFolderRefuses() {
         QCOMPARE(QFileInfo(lock).absolutePath(), places.all()[refusing]);
         QCOMPARE(Probe(), kProbeFoundOther);
     } else {
-        tessel_.setProcessEnvironment(ChildEnvironment());
-        tessel_.start(QStringLiteral(TESSEL_EXECUTABLE), {});
-        QVERIFY(tessel_.waitForStarted(30000));
-        QCOMPARE(Probe(), kProbeAlone);
-        QCOMPARE(tessel_.state(), QProcess::Running);
+        // No place can hold a mark, so no one can tell: asked, as if another ran.
+        QCOMPARE(Probe(), kProbeFoundOther);
     }
     cleanup();
     ChildPlaces() = saved;
@@ -263,7 +318,7 @@ void InstanceTest::fullRuntimeFolder() {
     for (const char* place : {"runtime", "cache", "temp"}) QVERIFY(QDir(scratch.path()).mkdir(QLatin1String(place)));
     const Places saved = ChildPlaces();
     ChildPlaces() = {scratch.filePath(QStringLiteral("runtime")), scratch.filePath(QStringLiteral("cache")),
-                     scratch.filePath(QStringLiteral("temp"))};
+                     scratch.filePath(QStringLiteral("temp")), QString()};
     const QString runtime = ChildPlaces().runtime;
     if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                                     options, QStringLiteral("tmpfs"), runtime}) != 0) {
@@ -290,6 +345,102 @@ void InstanceTest::fullRuntimeFolder() {
     QCOMPARE(Probe(), kProbeFoundOther);
     cleanup();
     ChildPlaces() = saved;
+}
+
+void InstanceTest::anotherUserInTheTemporaryFolder_data() {
+    QTest::addColumn<bool>("ownFolderTaken");  // the other user also made the folder we would make
+    QTest::newRow("the old lock file taken: a folder of our own") << false;
+    QTest::newRow("our folder's name taken too: the question") << true;
+}
+
+// No runtime folder (another user made the one the toolkit would fall back to), a read-only
+// home, and another user's files in the temporary folder, made before we ever start.
+void InstanceTest::anotherUserInTheTemporaryFolder() {
+    QFETCH(bool, ownFolderTaken);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    // The scratch folder stands for /tmp: everyone may add to it, no one may replace another's.
+    QVERIFY(QFile::setPermissions(scratch.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+    const QString temp = scratch.filePath(QStringLiteral("temp"));
+    const QString home = scratch.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkdir(temp) && QDir().mkdir(home));
+    QCOMPARE(::chmod(QFile::encodeName(temp).constData(), 01777), 0);
+    const passwd* user = ::getpwuid(::geteuid());
+    QVERIFY(user != nullptr);
+    QString script = QStringLiteral(
+        "mkdir -m 0700 \"$1/runtime-$2\"; : > \"$1/tessel-instance-$3.lock\"; chmod 0644 \"$1/tessel-instance-$3.lock\"");
+    if (ownFolderTaken) {
+        script += QStringLiteral("; mkdir -m 0777 \"$1/tessel-$3\"; : > \"$1/tessel-$3/tessel-instance.lock\"");
+    }
+    if (!RunAsOtherUser(script, {temp, QString::fromLocal8Bit(user->pw_name), QString::number(::geteuid())})) {
+        QSKIP("acting as another user needs root and setpriv");
+    }
+    ImmutableGuard guard;
+    if (!SetImmutable(home, true)) QSKIP("the immutable flag needs root on a file system with it");
+    guard.paths.append(home);
+    PlacesGuard placesGuard;
+    ChildPlaces() = {QString(), QString(), temp, home};
+
+    if (ownFolderTaken) {
+        QCOMPARE(Probe(), kProbeFoundOther);
+        return;
+    }
+    QVERIFY(startTessel());
+    QCOMPARE(QFileInfo(LockHeldBy(tessel_.processId())).absolutePath(), Places::OwnTempFolder(temp));
+    struct stat own {};
+    QCOMPARE(::stat(QFile::encodeName(Places::OwnTempFolder(temp)).constData(), &own), 0);
+    QCOMPARE(own.st_uid, ::geteuid());
+    QCOMPARE(own.st_mode & 07777, 0700u);
+    QCOMPARE(Probe(), kProbeFoundOther);
+}
+
+// A lock file in our own runtime folder that belongs to someone else, held by them, is not the
+// mark of an instance of ours: the next place serves.
+void InstanceTest::lockFileOfAnotherUserIsNoInstance() {
+    if (::geteuid() != 0) QSKIP("giving a file to another user needs root");
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    PlacesGuard placesGuard;
+    ChildPlaces() = {scratch.filePath(QStringLiteral("runtime")), scratch.filePath(QStringLiteral("cache")),
+                     scratch.filePath(QStringLiteral("temp")), QString()};
+    for (const QString& folder : {ChildPlaces().runtime, ChildPlaces().cache, ChildPlaces().temp}) {
+        QVERIFY(MakePrivateFolder(folder));
+    }
+    const QByteArray theirs = QFile::encodeName(QDir(ChildPlaces().runtime).filePath(QStringLiteral("tessel-instance.lock")));
+    const int fd = ::open(theirs.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    QCOMPARE(::fchown(fd, kOtherUser, kOtherUser), 0);
+    QCOMPARE(::flock(fd, LOCK_SH | LOCK_NB), 0);
+
+    QCOMPARE(Probe(), kProbeAlone);
+    QVERIFY(startTessel());
+    QCOMPARE(QFileInfo(LockHeldBy(tessel_.processId())).absolutePath(), ChildPlaces().cache);
+}
+
+// The second start finds the first and then holds the mark shared like it; once the first is
+// gone, a third start still finds the second.
+void InstanceTest::secondInstanceKeepsTheMarkAfterTheFirstEnds() {
+    // Places of their own: this process may hold a mark in the common ones.
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    PlacesGuard placesGuard;
+    ChildPlaces() = {scratch.filePath(QStringLiteral("runtime")), scratch.filePath(QStringLiteral("cache")),
+                     scratch.filePath(QStringLiteral("temp")), QString()};
+    QVERIFY(MakePrivateFolder(ChildPlaces().runtime));
+    QVERIFY(startTessel(tessel_));
+    QVERIFY2(startTessel(second_), "the second instance holds no mark while it runs");
+    tessel_.kill();
+    QVERIFY(tessel_.waitForFinished(30000));
+    QCOMPARE(second_.state(), QProcess::Running);
+    QCOMPARE(Probe(), kProbeFoundOther);
+    second_.kill();
+    QVERIFY(second_.waitForFinished(30000));
+    QCOMPARE(Probe(), kProbeAlone);
 }
 
 int main(int argc, char* argv[]) {

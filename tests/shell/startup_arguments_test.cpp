@@ -1,0 +1,134 @@
+// The real program started with arguments: --help and --version answer on standard output and
+// end before any display, window or instance check; every other argument, the toolkit's own
+// options among them, changes nothing.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A runtime folder of the run's own, so that a lock the program takes can be seen.
+QProcessEnvironment Environment(const QString& runtime, bool display) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    if (display) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        // Where the toolkit would fail to start.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
+    // A sanitized build's runtime must otherwise come first in the library list.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":verify_asan_link_order=0"));
+    return environment;
+}
+
+Run Start(const QStringList& arguments, const QProcessEnvironment& environment, int withinMs) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TESSEL_EXECUTABLE), arguments);
+    Run run;
+    if (!process.waitForStarted(30000)) return run;
+    run.finished = process.waitForFinished(withinMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(30000);
+    }
+    run.status = process.exitStatus();
+    run.code = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+}  // namespace
+
+class StartupArgumentsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void answeredBeforeTheWindow_data();
+    void answeredBeforeTheWindow();
+    void otherArgumentsChangeNothing_data();
+    void otherArgumentsChangeNothing();
+};
+
+void StartupArgumentsTest::answeredBeforeTheWindow_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("version");  // else the usage
+    QTest::addColumn<bool>("display");
+    const QStringList help{QStringLiteral("--help")};
+    const QStringList version{QStringLiteral("--version")};
+    QTest::newRow("--help, no display") << help << false << false;
+    QTest::newRow("--help") << help << false << true;
+    QTest::newRow("--version, no display") << version << true << false;
+    QTest::newRow("--version") << version << true << true;
+    QTest::newRow("after an ignored argument") << QStringList{QStringLiteral("-reverse"), QStringLiteral("--version")}
+                                               << true << true;
+    QTest::newRow("the first of the two") << QStringList{QStringLiteral("--help"), QStringLiteral("--version")}
+                                          << false << true;
+}
+
+void StartupArgumentsTest::answeredBeforeTheWindow() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, version);
+    QFETCH(bool, display);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const Run run = Start(arguments, Environment(runtime.path(), display), 10000);
+    QVERIFY2(run.finished, "still running: the window or the question opened");
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QVERIFY2(run.code == 0, run.err.constData());
+    QCOMPARE(run.err, QByteArray());
+    if (version) {
+        QCOMPARE(run.out, QByteArray("Tessel " TESSEL_EXPECTED_VERSION "\n"));
+    } else {
+        QVERIFY2(run.out.startsWith("Usage: "), run.out.constData());
+        QVERIFY2(run.out.contains("--help") && run.out.contains("--version"), run.out.constData());
+        QVERIFY(run.out.endsWith('\n'));
+    }
+    // Nothing was asked of the instance check, which leaves its lock file behind.
+    QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void StartupArgumentsTest::otherArgumentsChangeNothing_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("-reverse") << QStringList{QStringLiteral("-reverse")};
+    QTest::newRow("-platform minimal") << QStringList{QStringLiteral("-platform"), QStringLiteral("minimal")};
+    QTest::newRow("unknown ones") << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("file.txt")};
+    QTest::newRow("--help after --") << QStringList{QStringLiteral("--"), QStringLiteral("--help")};
+}
+
+void StartupArgumentsTest::otherArgumentsChangeNothing() {
+    QFETCH(QStringList, arguments);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment environment = Environment(runtime.path(), true);
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ARGUMENTS_PROBE_FILE));
+    const Run run = Start(arguments, environment, 60000);
+    QVERIFY2(run.finished, run.err.constData());
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QVERIFY2(run.code == 0, run.err.constData());
+    QCOMPARE(run.out, QByteArray());
+    const QRegularExpression report(QStringLiteral("probe: (.*)\n"));
+    const QRegularExpressionMatch match = report.match(QString::fromLocal8Bit(run.err));
+    QVERIFY2(match.hasMatch(), run.err.constData());
+    // The environment's platform, captions left to right, and no argument the toolkit kept.
+    QCOMPARE(match.captured(1), QStringLiteral("platform offscreen direction ltr key ltr arguments 1"));
+}
+
+QTEST_GUILESS_MAIN(StartupArgumentsTest)
+#include "startup_arguments_test.moc"
