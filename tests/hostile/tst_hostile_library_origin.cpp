@@ -29,6 +29,7 @@ enum class Setup {
     FolderWritableByGroup,   // the program's folder is mode 0770
     LibraryWritableByGroup,  // the library is mode 0664
     PutByOtherUser,          // the program's folder is another user's, who puts the library there
+    PutByOtherUserInSharedFolder,    // the same, that folder in one anyone may add to (as /tmp)
     RootsLibraryInOtherUsersFolder,  // the real library, root's, in another user's folder
     LinkIntoOtherUsersFolder,        // libOrrin.so links to the real library in another user's folder
 };
@@ -129,6 +130,9 @@ void TestHostileLibraryOrigin::refused_data() {
     QTest::newRow("library its group may write") << Setup::LibraryWritableByGroup << 48 << writable << false;
     QTest::newRow("another user's library in their folder")
         << Setup::PutByOtherUser << 48 << notOurs << true;
+    // Whichever of the two the box names, the sticky folder or the owner, it is refused.
+    QTest::newRow("another user's library in their folder in /tmp")
+        << Setup::PutByOtherUserInSharedFolder << 48 << QString() << true;
     QTest::newRow("root's library in another user's folder")
         << Setup::RootsLibraryInOtherUsersFolder << 48 << notOurs << true;
     QTest::newRow("link into another user's folder")
@@ -179,7 +183,9 @@ void TestHostileLibraryOrigin::refused() {
         case Setup::LibraryWritableByGroup:
             QVERIFY(WriteFile(library, real, 0775));
             break;
-        case Setup::PutByOtherUser: {
+        case Setup::PutByOtherUser:
+        case Setup::PutByOtherUserInSharedFolder: {
+            if (setup == Setup::PutByOtherUserInSharedFolder) QVERIFY(SetMode(scratch.path(), 01777));
             // Given away before the start; the library arrives after it.
             QVERIFY(GiveToOtherUser(program));
             const QString failure =
