@@ -2,23 +2,25 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
-#include <cerrno>
-#include <cstring>
-#include <memory>
-
-#if __has_include(<elf.h>)
-#include <elf.h>
-#define TESSEL_HAVE_ELF 1
-#endif
 
 #ifdef Q_OS_LINUX
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
+
+#include "trusted_path.h"
+#else
+#include <QLibrary>
+#include <memory>
 #endif
 
 #include "run_time_error.h"
@@ -27,63 +29,58 @@ namespace platform {
 
 namespace {
 
-#ifdef TESSEL_HAVE_ELF
-template <typename Header, typename ProgramHeader>
-bool LoadableSegmentsWithin(QFile& file, const QByteArray& start, quint64 size) {
-    if (start.size() < static_cast<qsizetype>(sizeof(Header))) return false;
-    Header header;
-    std::memcpy(&header, start.constData(), sizeof header);
-    const quint64 offset = header.e_phoff;
-    const quint64 entrySize = header.e_phentsize;
-    const quint64 entries = header.e_phnum;
-    if (entrySize < sizeof(ProgramHeader) || offset > size ||
-        entries > (size - offset) / entrySize) {
-        return false;
-    }
-    for (quint64 i = 0; i < entries; ++i) {
-        if (!file.seek(static_cast<qint64>(offset + i * entrySize))) return false;
-        const QByteArray entry = file.read(sizeof(ProgramHeader));
-        if (entry.size() != static_cast<qsizetype>(sizeof(ProgramHeader))) return false;
-        ProgramHeader segment;
-        std::memcpy(&segment, entry.constData(), sizeof segment);
-        if (segment.p_type == PT_LOAD &&
-            (segment.p_offset > size || segment.p_filesz > size - segment.p_offset)) {
-            return false;
-        }
-    }
-    return true;
+RunTimeError NotLoaded(const QString& path, const QString& reason = QString()) {
+    QString description = QStringLiteral("无法加载库文件：") + path;
+    if (!reason.isEmpty()) description += QStringLiteral("（%1）").arg(reason);
+    return RunTimeError(kErrorLibraryNotLoaded, description);
 }
-#endif
 
-// The system loader maps a library's segments straight from the file; a segment that runs past
-// the end of a truncated file faults on first touch instead of failing the load.
-bool SegmentsWithinFile(const QString& path) {
-#ifdef TESSEL_HAVE_ELF
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return true;  // the loader reports it
-    const auto size = static_cast<quint64>(file.size());
-    const QByteArray start = file.read(sizeof(Elf64_Ehdr));
-    if (start.size() < EI_NIDENT || !start.startsWith(ELFMAG)) return true;
-    if (start[EI_CLASS] == ELFCLASS64)
-        return LoadableSegmentsWithin<Elf64_Ehdr, Elf64_Phdr>(file, start, size);
-    return LoadableSegmentsWithin<Elf32_Ehdr, Elf32_Phdr>(file, start, size);
-#else
-    Q_UNUSED(path);
-    return true;
-#endif
+RunTimeError NoEntryPoint(const QString& path, const char* exportName) {
+    return RunTimeError(
+        kErrorEntryPointNotFound,
+        QStringLiteral("在 %1 中找不到入口点 %2").arg(path, QString::fromLatin1(exportName)));
 }
 
 #ifdef Q_OS_LINUX
-// Some files that look regular never answer a read (/proc/kmsg, a FUSE file that hangs); the
-// loader would wait on them for ever, with the window frozen. Such a file is not a library.
-bool ReadsWithoutWaiting(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return true;  // the loader reports it
-    char byte = 0;
-    const ssize_t got = ::read(fd, &byte, 1);
-    const bool waits = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    ::close(fd);
-    return !waits;
+
+constexpr unsigned char kNativeClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+
+// Some files that look regular never answer a read (/proc/kmsg, a device node's twin); the
+// loader would wait on them for ever, with the window frozen.
+bool ReadAt(int fd, void* buffer, size_t size, quint64 offset, bool* waits) {
+    const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) *waits = true;
+    return got == static_cast<ssize_t>(size);
+}
+
+// Why the open file is no library the loader can map safely; empty when it is. The loader maps
+// segments straight from the file: one that runs past the end of a file cut short faults on
+// first touch instead of failing the load.
+QString ContentRefusal(int fd, quint64 size) {
+    bool waits = false;
+    ElfW(Ehdr) header{};
+    const bool whole = ReadAt(fd, &header, sizeof header, 0, &waits);
+    if (waits) return QStringLiteral("读取时没有应答");
+    if (!whole || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != kNativeClass) {
+        return QStringLiteral("不是本机的共享库");
+    }
+    const quint64 offset = header.e_phoff;
+    const quint64 entrySize = header.e_phentsize;
+    const quint64 entries = header.e_phnum;
+    const QString cut = QStringLiteral("文件不完整");
+    if (entrySize < sizeof(ElfW(Phdr)) || offset > size || entries > (size - offset) / entrySize) {
+        return cut;
+    }
+    for (quint64 i = 0; i < entries; ++i) {
+        ElfW(Phdr) segment{};
+        if (!ReadAt(fd, &segment, sizeof segment, offset + i * entrySize, &waits)) return cut;
+        if (segment.p_type == PT_LOAD &&
+            (segment.p_offset > size || segment.p_filesz > size - segment.p_offset)) {
+            return cut;
+        }
+    }
+    return {};
 }
 
 // Whether the loader holds an object that opening `name` now would give back.
@@ -94,26 +91,25 @@ bool LoaderHolds(const QByteArray& name) {
     return true;
 }
 
-// The loader gives back an object it holds under the name asked for, whatever file stands at
-// that path now; a library that cannot be unloaded (linked "nodelete", or holding a unique
-// symbol) would then answer for every file put at its path later. Such a path is loaded
-// through a name of the open file that no loaded object holds; the loader then tells files
-// apart by device and inode, and still shares one copy per file.
+// The loader gives back an object it holds under the name asked for, whatever file that name
+// reaches now; a library that cannot be unloaded (linked "nodelete", or holding a unique
+// symbol) stays held under the descriptor name it was loaded by, and that number is used
+// again. The open file is then loaded through a number whose name no object holds; the loader
+// tells files apart by device and inode after that, and still shares one copy per file.
 class LoadName {
 public:
-    explicit LoadName(const QString& path) : name_(path) {
-        const QByteArray native = QFile::encodeName(path);
-        if (!LoaderHolds(native)) return;
-        const int library = Keep(::open(native.constData(), O_RDONLY | O_CLOEXEC));
-        if (library < 0) return;  // the loader reports it
+    explicit LoadName(int file) : name_(DescriptorPath(file)) {
+        if (!LoaderHolds(name_)) return;
+        name_.clear();
         // A number whose name no object holds: asked while it names an empty file, which
         // the loader can only know by name. Each name held is one unloadable library.
         for (int attempt = 0; attempt < 1024; ++attempt) {
-            const int probe = Keep(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             if (probe < 0) return;
-            const QByteArray alias = "/proc/self/fd/" + QByteArray::number(probe);
+            fds_.push_back(probe);
+            const QByteArray alias = DescriptorPath(probe);
             if (!LoaderHolds(alias)) {
-                if (::dup3(library, probe, O_CLOEXEC) == probe) name_ = QString::fromLatin1(alias);
+                if (::dup3(file, probe, O_CLOEXEC) == probe) name_ = alias;
                 return;
             }
         }
@@ -123,21 +119,16 @@ public:
     }
     LoadName(const LoadName&) = delete;
     LoadName& operator=(const LoadName&) = delete;
-    const QString& name() const { return name_; }
+    // Empty when no free name was found.
+    const QByteArray& name() const { return name_; }
 
 private:
-    int Keep(int fd) {
-        if (fd >= 0) fds_.push_back(fd);
-        return fd;
-    }
-
-    QString name_;
+    QByteArray name_;
     std::vector<int> fds_;
 };
 
 // Whether a bound address is code: a data object of that name would be called as code.
-bool IsFunction(QFunctionPointer function) {
-    void* const address = reinterpret_cast<void*>(function);
+bool IsFunction(void* address) {
     Dl_info info{};
     void* entry = nullptr;
     if (::dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0) {
@@ -170,6 +161,50 @@ bool IsFunction(QFunctionPointer function) {
         &search);
     return search.executable;
 }
+
+// Files whose initialisers threw while loading. The loader keeps such an object, half set up,
+// and hands it back for the same file at the next attempt without running them again.
+std::set<std::pair<dev_t, ino_t>>& FailedInitialisers() {
+    static std::set<std::pair<dev_t, ino_t>> files;
+    return files;
+}
+
+// The library's own code runs inside the loader's calls (initialisers, indirect-function
+// resolvers, finalisers); whatever it throws becomes the failed binding it is. The system's
+// header declares these calls unable to throw, and a call made under that promise ends the
+// program when something is thrown through it; the loader's own frames let an exception pass,
+// so they are called through pointers that promise nothing, read where the compiler cannot
+// see which function they hold.
+void* (*volatile const g_dlopen)(const char*, int) = ::dlopen;
+void* (*volatile const g_dlsym)(void*, const char*) = ::dlsym;
+int (*volatile const g_dlclose)(void*) = ::dlclose;
+
+void* Open(const QByteArray& name, const std::pair<dev_t, ino_t>& file, const QString& path) {
+    try {
+        return g_dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+    } catch (...) {
+        FailedInitialisers().insert(file);
+        throw NotLoaded(path, QStringLiteral("库的初始化引发了异常"));
+    }
+}
+
+void Close(void* library) {
+    try {
+        g_dlclose(library);
+    } catch (...) {
+        // Its finalisers failed; the object stays as the loader left it, and is not bound.
+    }
+}
+
+void* Symbol(void* library, const char* exportName, const QString& path) {
+    try {
+        return g_dlsym(library, exportName);
+    } catch (...) {
+        Close(library);
+        throw NotLoaded(path, QStringLiteral("库的代码引发了异常"));
+    }
+}
+
 #endif
 
 }  // namespace
@@ -182,38 +217,68 @@ QString SharedLibraryFileName(const QString& name) {
 #endif
 }
 
+#ifdef Q_OS_LINUX
+
+// The file is opened once, without waiting on it, and everything is checked on that open
+// file: who may change it and the folders on its way, what it holds. The loader is then given
+// that very file by its descriptor's name, which it opens as it is, searching no other names.
 void* BindLibraryExport(const QString& path, const char* exportName) {
     if (!QFileInfo(path).isFile()) {
         throw RunTimeError(kErrorFileNotFound, QStringLiteral("找不到文件：") + path);
     }
-#ifdef Q_OS_LINUX
-    if (!ReadsWithoutWaiting(path)) {
-        throw RunTimeError(kErrorLibraryNotLoaded, QStringLiteral("无法加载库文件：") + path);
+    const TrustedPlace place = ResolveTrustedPath(QFile::encodeName(path));
+    if (!place.trusted()) throw NotLoaded(path, place.refusal);
+    if (!place.exists) {
+        throw RunTimeError(kErrorFileNotFound, QStringLiteral("找不到文件：") + path);
     }
-    const LoadName loadName(path);
-    // A fresh object each time: a QLibrary whose load failed never tries again.
-    auto library = std::make_unique<QLibrary>(loadName.name());
-#else
-    auto library = std::make_unique<QLibrary>(path);
-#endif
+    QString refusal;
+    const FileDescriptor file =
+        OpenTrustedFile(place.folder.get(), place.name, O_RDONLY | O_NONBLOCK, &refusal);
+    if (!file.valid()) throw NotLoaded(path, refusal);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) throw NotLoaded(path);
+    refusal = ContentRefusal(file.get(), static_cast<quint64>(st.st_size));
+    if (!refusal.isEmpty()) throw NotLoaded(path, refusal);
+    const std::pair<dev_t, ino_t> identity(st.st_dev, st.st_ino);
+    if (FailedInitialisers().count(identity) != 0) {
+        throw NotLoaded(path, QStringLiteral("库的初始化曾经失败"));
+    }
+
+    const LoadName loadName(file.get());
+    if (loadName.name().isEmpty()) throw NotLoaded(path);
     // Resolving everything now turns a missing dependency into a failed load here, rather
     // than into the process ending at the first call.
-    library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!SegmentsWithinFile(path) || !library->load()) {
-        throw RunTimeError(kErrorLibraryNotLoaded, QStringLiteral("无法加载库文件：") + path);
-    }
-    QFunctionPointer function = library->resolve(exportName);
-#ifdef Q_OS_LINUX
+    void* const library = Open(loadName.name(), identity, path);
+    if (library == nullptr) throw NotLoaded(path);
+    void* function = Symbol(library, exportName, path);
     if (function != nullptr && !IsFunction(function)) function = nullptr;
-#endif
+    if (function == nullptr) {
+        Close(library);
+        throw NoEntryPoint(path, exportName);
+    }
+    // The handle is never closed: the binding lasts for the rest of the run.
+    return function;
+}
+
+#else
+
+void* BindLibraryExport(const QString& path, const char* exportName) {
+    if (!QFileInfo(path).isFile()) {
+        throw RunTimeError(kErrorFileNotFound, QStringLiteral("找不到文件：") + path);
+    }
+    // A fresh object each time: a QLibrary whose load failed never tries again.
+    auto library = std::make_unique<QLibrary>(path);
+    library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library->load()) throw NotLoaded(path);
+    QFunctionPointer function = library->resolve(exportName);
     if (function == nullptr) {
         library->unload();
-        throw RunTimeError(
-            kErrorEntryPointNotFound,
-            QStringLiteral("在 %1 中找不到入口点 %2").arg(path, QString::fromLatin1(exportName)));
+        throw NoEntryPoint(path, exportName);
     }
     // Deleting the QLibrary does not unload it: the binding lasts for the rest of the run.
     return reinterpret_cast<void*>(function);
 }
+
+#endif
 
 }  // namespace platform

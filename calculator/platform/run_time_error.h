@@ -12,6 +12,7 @@ namespace platform {
 constexpr int kErrorOverflow = 6;
 constexpr int kErrorOutOfMemory = 7;
 constexpr int kErrorInvalidValue = 380;
+constexpr int kErrorInternal = 51;
 constexpr int kErrorLibraryNotLoaded = 48;
 constexpr int kErrorFileNotFound = 53;
 constexpr int kErrorEntryPointNotFound = 453;

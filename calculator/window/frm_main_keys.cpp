@@ -16,16 +16,20 @@ namespace {
 
 constexpr int kOperandDigits = 8;
 
-// Bound at the first evaluation that finds the library, then kept for the run.
-OrrinFunction g_orrin = nullptr;
+// The export as the window calls it: its declared type promises no exception, and a call
+// through that type would end the program at once should a library break the promise.
+using OrrinCall = int32_t(ORRIN_CALL*)(const char* expression, double* result);
 
-OrrinFunction BindOrrin() {
+// Bound at the first evaluation that finds the library, then kept for the run.
+OrrinCall g_orrin = nullptr;
+
+OrrinCall BindOrrin() {
     if (g_orrin == nullptr) {
         // By absolute path in the program's own folder: a bare name would let the system's
         // search path choose which file runs.
         const QString path = platform::ProgramDirectory() + QStringLiteral("/") +
                              platform::SharedLibraryFileName(QStringLiteral("Orrin"));
-        g_orrin = reinterpret_cast<OrrinFunction>(platform::BindLibraryExport(path, "Orrin"));
+        g_orrin = reinterpret_cast<OrrinCall>(platform::BindLibraryExport(path, "Orrin"));
     }
     return g_orrin;
 }
@@ -54,6 +58,10 @@ void frmMain::cmdkey_Click(int16_t index) {
     } catch (const std::bad_alloc&) {
         ShowRunTimeError(platform::RunTimeError(platform::kErrorOutOfMemory,
                                                 QStringLiteral("内存不足")));
+    } catch (...) {
+        // Anything else would end the program through the event loop, the expression lost.
+        ShowRunTimeError(platform::RunTimeError(platform::kErrorInternal,
+                                                QStringLiteral("内部错误")));
     }
 }
 
@@ -101,7 +109,17 @@ void frmMain::EvaluateExpressionRequest() {
     // Only digits, operators and parentheses reach the box: one byte each.
     const QByteArray request = Text1->text().toLatin1() + '#';
     double result = 0.0;
-    const int32_t status = BindOrrin()(request.constData(), &result);
+    const OrrinCall orrin = BindOrrin();
+    int32_t status = STATUS_RUNNING;
+    try {
+        status = orrin(request.constData(), &result);
+    } catch (...) {
+        // The library promises never to throw across its export; one that does broke this
+        // call only, and the next "=" calls it again.
+        throw platform::RunTimeError(platform::kErrorInternal,
+                                     QStringLiteral("计算库 %1 引发了异常")
+                                         .arg(platform::SharedLibraryFileName(QStringLiteral("Orrin"))));
+    }
     switch (status) {
         case STATUS_OK:
             Txtshow1[1]->setText(platform::NumberToText(result, 4));

@@ -2,6 +2,7 @@
 // the same run. Once a binding succeeds it lasts for the process, so the failures come first.
 #include <QFile>
 #include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <QtTest>
@@ -94,6 +95,12 @@ void TestBinding::bindingFailures() {
     if (QTest::currentTestFailed()) return;
     // A failed binding is not remembered: the next "=" tries again.
     expectBindingError(number, path);
+    if (QTest::currentTestFailed() || content.isEmpty()) return;
+
+    // Nor does it leave the file loaded: the loader, asked for that file, has no object of it.
+    void* const held = ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (held != nullptr) ::dlclose(held);
+    QVERIFY2(held == nullptr, "the refused library is still loaded");
 }
 
 void TestBinding::missingThenPresentWithoutRestart() {

@@ -68,6 +68,10 @@ void TestHostileRebinding::brokenLibrary_data() {
         << Kind::Bytes << LibraryBytes(NODELETE_LIBRARY_FILE) << 453;
     QTest::newRow("without the export, holding a unique symbol")
         << Kind::Bytes << LibraryBytes(UNIQUE_SYMBOL_LIBRARY_FILE) << 453;
+    // The loader keeps a library whose initialiser threw, half set up, and would hand it back
+    // at the next attempt: its export answers 42.
+    QTest::newRow("initialiser that throws")
+        << Kind::Bytes << LibraryBytes(THROWING_CONSTRUCTOR_LIBRARY_FILE) << 48;
     QTest::newRow("a folder") << Kind::Directory << QByteArray() << 53;
     QTest::newRow("link to a missing file") << Kind::Link << QByteArray("missing.so") << 53;
     QTest::newRow("link to itself") << Kind::Link << QByteArray("libOrrin.so") << 53;
