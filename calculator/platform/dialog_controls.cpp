@@ -46,8 +46,11 @@ void OptionButton::keyPressEvent(QKeyEvent* event) {
             step = -1;
             break;
         default:
-            QRadioButton::keyPressEvent(event);
-            return;
+            break;
+    }
+    if (step == 0 || parentWidget() == nullptr) {
+        QRadioButton::keyPressEvent(event);
+        return;
     }
     event->accept();
     // Qt's own arrows move by place on the screen, not along the group, and select only when
