@@ -1,10 +1,20 @@
-# cmake -DCHMCMD=<chmcmd> -DICONV=<iconv> -DSOURCE_DIR=<help sources> -DWORK_DIR=<scratch>
-#       -DOUTPUT=<help.chm> -P compile_help.cmake
+# cmake -DCHMCMD=<chmcmd> -DICONV=<iconv> -DPYTHON=<python3> -DSOURCE_DIR=<help sources>
+#       -DWORK_DIR=<scratch> -DOUTPUT=<help.chm> -P compile_help.cmake
 # Viewers read the title and the contents in the code page of the help's language (GBK for
 # 0x804), and the pages in the UTF-8 they declare. The index is compiled into a binary one in
 # UTF-16, which chmcmd converts from UTF-8, so it stays as written.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(COPY "${SOURCE_DIR}/" DESTINATION "${WORK_DIR}")
+# The viewers built on wxHTML wrap lines only at spaces, which Chinese has none of.
+file(GLOB pages "${WORK_DIR}/*.html")
+execute_process(
+  COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/help_line_breaks.py" ${pages}
+  RESULT_VARIABLE result
+  ERROR_VARIABLE output
+)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "help_line_breaks.py failed on the help pages:\n${output}")
+endif()
 foreach(name help.hhp help.hhc)
   execute_process(
     COMMAND "${ICONV}" -f UTF-8 -t GBK -o "${WORK_DIR}/${name}" "${SOURCE_DIR}/${name}"

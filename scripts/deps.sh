@@ -9,11 +9,12 @@ set -euo pipefail
 # and dpkg-shlibdeps).
 build=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev googletest
        libbenchmark-dev libmuparser-dev fonts-arphic-uming python3-fonttools fp-utils file dpkg-dev)
-test=(xvfb xauth openbox xdotool xclip x11-utils clang libclang-rt-14-dev llvm binutils valgrind
+test=(xvfb xauth openbox xdotool xclip x11-utils wmctrl clang libclang-rt-14-dev llvm binutils valgrind
       desktop-file-utils appstream ninja-build e2fsprogs lintian weston xwayland qt6-wayland
       imagemagick dbus-daemon at-spi2-core python3-pyatspi)
 win32=(mingw-w64 g++-mingw-w64-i686 wine wine32:i386)
-screenshots=(xvfb xauth openbox xdotool imagemagick)
+# screenshots: qt6ct for the dark desktop's pictures (scripts/screenshots-themes.sh).
+screenshots=(xvfb xauth openbox xdotool imagemagick qt6ct)
 
 wanted=()
 for group in "$@"; do

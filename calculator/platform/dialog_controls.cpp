@@ -34,6 +34,42 @@ void OptionButton::setValue(bool selected) {
     setAutoExclusive(exclusive);
 }
 
+void OptionButton::keyPressEvent(QKeyEvent* event) {
+    int step = 0;
+    switch (event->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        default:
+            break;
+    }
+    if (step == 0 || parentWidget() == nullptr) {
+        QRadioButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // Qt's own arrows move by place on the screen, not along the group, and select only when
+    // the option left was selected: Down from an unselected option moved the focus but not the
+    // choice, so OK stored no mode at all.
+    QList<OptionButton*> group;
+    for (QObject* child : parentWidget()->children()) {
+        auto* option = qobject_cast<OptionButton*>(child);
+        if (option != nullptr && option->isEnabled() && option->isVisibleTo(parentWidget())) {
+            group.append(option);
+        }
+    }
+    const qsizetype at = group.indexOf(this);
+    if (at < 0 || group.size() < 2) return;
+    OptionButton* next = group.at((at + step + group.size()) % group.size());
+    next->setFocus(Qt::TabFocusReason);
+    if (!next->isChecked()) next->click();
+}
+
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
     // A tab stop, as a dialog's scroll bar is: without the focus its level needs a mouse.
     setFocusPolicy(Qt::StrongFocus);

@@ -24,7 +24,8 @@ private:
     int value_ = 0;
 };
 
-// One of a group of exclusive options (the group is the parent frame).
+// One of a group of exclusive options (the group is the parent frame). The arrow keys move the
+// focus through the group, round from the last to the first, and select the option they reach.
 class OptionButton : public QRadioButton {
     Q_OBJECT
 public:
@@ -32,6 +33,9 @@ public:
 
     bool value() const { return isChecked(); }
     void setValue(bool selected);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A horizontal scroll bar that refuses, with the invalid-value error, a value outside its range

@@ -172,9 +172,14 @@ private:
                 if (keeper->target() > 0) height = keeper->target();
             }
         }
-        const QPoint centre = screen->availableGeometry().center();
+        const QRect area = screen->availableGeometry();
+        const QPoint centre = area.center();
+        // On a screen smaller than the window the title bar and the menus stay within reach:
+        // the frame's top-left corner is kept on the screen, and the rest runs off its far edges.
+        const int left = std::max(centre.x() - (width - 1) / 2, area.left());
+        const int top = std::max(centre.y() - (height - 1) / 2, area.top());
         // move() places the frame's top-left corner.
-        window->move(centre.x() - (width - 1) / 2, centre.y() - (height - 1) / 2);
+        window->move(left, top);
     }
 
     bool framed_ = false;

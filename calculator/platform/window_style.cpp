@@ -21,6 +21,12 @@ void SetStaysOnTop(QWidget* window, bool onTop) {
     if (QWindow* handle = window->windowHandle(); handle != nullptr && window->isVisible()) {
         Qt::WindowFlags flags = handle->flags();
         flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (flags == handle->flags()) {
+            // Another client may have changed the state since (wmctrl -b remove,above), and Qt
+            // tells the window manager only of flags that change. A detour through a flag that
+            // Qt does not pass on to X11 makes it send the whole state once more.
+            handle->setFlags(flags ^ Qt::WindowContextHelpButtonHint);
+        }
         handle->setFlags(flags);
         window->overrideWindowFlags(flags);
     } else {

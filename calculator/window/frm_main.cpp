@@ -59,9 +59,14 @@ void PlaceControl(QWidget* control, const Place& place) {
     control->setGeometry(platform::TwipsRect(place.left, place.top, place.width, place.height));
 }
 
+// The face and size the boxes' widths were drawn for: a desktop's larger font would cut the
+// error texts off.
+QFont BoxFont() { return QFont(texts::kLabelFont, 9); }
+
 QLineEdit* NewTextBox(QWidget* parent, const QString& name, const Place& place) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
+    box->setFont(BoxFont());
     box->setReadOnly(true);
     // The window keeps the keyboard focus; a focused box would also swallow Ctrl+C.
     box->setFocusPolicy(Qt::NoFocus);

@@ -96,12 +96,13 @@ not() { ! "$@"; }
 # --- the X server and the window manager
 
 # start_xvfb <first> <last> <log>: a private X server on the first free display number of the
-# range, exported as DISPLAY; the script ends when none starts.
+# range, exported as DISPLAY; the script ends when none starts. Its screen is $xvfb_screen
+# when set (WIDTHxHEIGHTxDEPTH), else 1280x1024x24.
 start_xvfb() {
   local n pid
   for n in $(seq "$1" "$2"); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -nolisten tcp -screen 0 1280x1024x24 >"$3" 2>&1 &
+    Xvfb ":$n" -nolisten tcp -screen 0 "${xvfb_screen:-1280x1024x24}" >"$3" 2>&1 &
     pid=$!
     started+=("$pid")
     # Another server may have taken the number between the test and the start: then ours ends.

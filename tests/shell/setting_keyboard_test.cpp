@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "platform/dialog_controls.h"
+#include "platform/window_services.h"
 #include "platform/window_style.h"
 #include "shell/frm_setting.h"
 #include "shell/module1.h"
@@ -53,6 +54,9 @@ private slots:
     void sliderKeys();
     void buttonKeys_data();
     void buttonKeys();
+    void optionArrows_data();
+    void optionArrows();
+    void optionArrowThenOk();
     void sliderShowsFocus();
 };
 
@@ -202,6 +206,83 @@ void SettingKeyboardTest::buttonKeys() {
     } else {
         QCOMPARE(shelltest::FileBytes(main.path), before);
     }
+}
+
+void SettingKeyboardTest::optionArrows_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QList<int>>("keys");  // typed from where the dialog opens, on Option1
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("selected");  // "" for neither
+    const QByteArray compactIni("[settings]\nstate_smallfrm=1\n");
+    QTest::newRow("nothing typed: neither option") << kOffIni << QList<int>{} << "Option1" << "";
+    QTest::newRow("Down selects Option2") << kOffIni << QList<int>{Qt::Key_Down} << "Option2"
+                                          << "Option2";
+    QTest::newRow("Right selects Option2") << kOffIni << QList<int>{Qt::Key_Right} << "Option2"
+                                           << "Option2";
+    QTest::newRow("Down, Up selects Option1")
+        << kOffIni << QList<int>{Qt::Key_Down, Qt::Key_Up} << "Option1" << "Option1";
+    QTest::newRow("Down, Left selects Option1")
+        << kOffIni << QList<int>{Qt::Key_Down, Qt::Key_Left} << "Option1" << "Option1";
+    QTest::newRow("compact stored: Down keeps Option2")
+        << compactIni << QList<int>{Qt::Key_Down} << "Option2" << "Option2";
+    QTest::newRow("compact stored: Down, Up selects Option1")
+        << compactIni << QList<int>{Qt::Key_Down, Qt::Key_Up} << "Option1" << "Option1";
+    QTest::newRow("Down, Tab: the choice stays with Option2")
+        << kOffIni << QList<int>{Qt::Key_Down, Qt::Key_Tab} << "Check1" << "Option2";
+}
+
+// Option buttons follow the focus that the arrow keys move between them.
+void SettingKeyboardTest::optionArrows() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, focus);
+    QFETCH(QString, selected);
+    MainWindow main(ini);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    QString focusAfter;
+    QString selectedAfter = QStringLiteral("<not run>");
+    shelltest::ModalDriver<frmSetting> driver([&](frmSetting* d) {
+        if (!FocusArrived(d)) return;
+        for (int key : keys) Type(static_cast<Qt::Key>(key));
+        focusAfter = FocusName();
+        selectedAfter = d->Option1->value() && d->Option2->value() ? QStringLiteral("both")
+                        : d->Option1->value()                      ? QStringLiteral("Option1")
+                        : d->Option2->value()                      ? QStringLiteral("Option2")
+                                                                   : QString();
+        d->Command2->click();
+    });
+    main->opti[1]->trigger();
+    QVERIFY(driver.ran());
+    QCOMPARE(focusAfter, focus);
+    QCOMPARE(selectedAfter, selected);
+}
+
+// The fault a user met: Down to the compact option and OK stored an empty mode.
+void SettingKeyboardTest::optionArrowThenOk() {
+    MainWindow main(kOffIni);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    QString focusAtOk;
+    shelltest::ModalDriver<frmSetting> driver([&](frmSetting* d) {
+        if (!FocusArrived(d)) return;
+        Type(Qt::Key_Down);
+        Type(Qt::Key_Tab);
+        Type(Qt::Key_Tab);
+        focusAtOk = FocusName();
+        if (focusAtOk == QStringLiteral("Command1")) {
+            Type(Qt::Key_Space);
+        } else {
+            d->Command2->click();
+        }
+    });
+    main->opti[1]->trigger();
+    QVERIFY(driver.ran());
+    QVERIFY(!driver.leftOpen());
+    QCOMPARE(focusAtOk, QStringLiteral("Command1"));
+    QCOMPARE(shelltest::SettingsSection(main.path),
+             QStringLiteral("state_smallfrm=1 transparent=0 transparent_deep=0"));
+    QCOMPARE(main->Check1->value(), 1);  // the compact layout is in force
 }
 
 // A keyboard user must see where the arrows will act: the focused slider looks different.
