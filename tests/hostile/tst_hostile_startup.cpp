@@ -138,10 +138,10 @@ private slots:
     void folderNameNotUtf8();
 
 private:
-    void expectClean(const Run& run);
+    void expectClean(const Run& run, bool okPressed = true);
 };
 
-void TestHostileStartup::expectClean(const Run& run) {
+void TestHostileStartup::expectClean(const Run& run, bool okPressed) {
     QVERIFY2(run.started, qPrintable(run.output));
     QVERIFY2(run.shownAfterMs >= 0,
              qPrintable(QStringLiteral("no window within %1 ms:\n").arg(kShowWithinMs) + run.output));
@@ -152,7 +152,7 @@ void TestHostileStartup::expectClean(const Run& run) {
                             .arg(run.status == QProcess::CrashExit ? "crash" : "exit") +
                         run.output));
     QVERIFY2(!run.output.contains(QStringLiteral("probe: unexpected")), qPrintable(run.output));
-    QVERIFY2(run.okPressed, qPrintable(run.output));
+    QCOMPARE(run.okPressed, okPressed);
 }
 
 void TestHostileStartup::startAndOk_data() {
@@ -185,6 +185,8 @@ void TestHostileStartup::startAndOk() {
     QCOMPARE(run.compact, row.expected.small == -1 ? 1 : 0);
 
     const QString path = folder.filePath(QStringLiteral("settings.ini"));
+    // A store that failed is said, and only then.
+    QCOMPARE(run.output.contains(QStringLiteral("probe: store refused \"无法保存设置。")), !row.writable);
     if (!row.writable) {
         QCOMPARE(hostile::Snapshot(folder.path()), shotBefore);
         return;
@@ -200,8 +202,9 @@ void TestHostileStartup::startAndOk() {
     QVERIFY2(lost.isEmpty(), qPrintable(lost));
 }
 
-// An installed copy's folder refuses writes: the settings beside it are neither read nor
-// touched, and OK stores them in the user's configuration folder instead.
+// A copy whose folder refuses writes: the settings beside it are read, OK stores them in the
+// user's configuration folder, and from then on that file is read first, the one beside the
+// program left as it was.
 void TestHostileStartup::readOnlyProgramFolder() {
     QTemporaryDir folder;
     QTemporaryDir home;
@@ -216,22 +219,28 @@ void TestHostileStartup::readOnlyProgramFolder() {
     guard.paths.append(folder.path());
     const QByteArray shotBefore = hostile::Snapshot(folder.path());
 
-    const Run run = StartProgram(folder.path(), home.path(), true);
+    Run run = StartProgram(folder.path(), home.path(), true);
     expectClean(run);
     if (QTest::currentTestFailed()) return;
-    QCOMPARE(run.alpha, 255);
-    QCOMPARE(run.compact, 0);
+    QCOMPARE(run.alpha, 153);  // level 40
+    QCOMPARE(run.compact, 1);
+    QVERIFY2(!run.output.contains(QStringLiteral("store refused")), qPrintable(run.output));
     QCOMPARE(hostile::Snapshot(folder.path()), shotBefore);
 
-    QStringList stored;
-    QDirIterator it(home.path(), {QStringLiteral("settings.ini")}, QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) stored.append(it.next());
-    QCOMPARE(stored.size(), 1);
-    const QList<QByteArray> lines = hostile::Lines(hostile::ReadBytes(stored[0]));
-    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent")), QByteArray("0"));
-    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent_deep")), QByteArray("0"));
-    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "state_smallfrm")), QByteArray(""));
+    const QString stored = home.filePath(QStringLiteral(".config/Tessel/settings.ini"));
+    QList<QByteArray> lines = hostile::Lines(hostile::ReadBytes(stored));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent")), QByteArray("1"));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent_deep")), QByteArray("40"));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "state_smallfrm")), QByteArray("1"));
+
+    // What was stored last wins over the file beside the program.
+    QVERIFY(hostile::WriteBytes(stored, hostile::Keys("1", "20", "0")));
+    run = StartProgram(folder.path(), home.path(), false);
+    expectClean(run, false);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(run.alpha, 204);  // level 20
+    QCOMPARE(run.compact, 0);
+    QCOMPARE(hostile::Snapshot(folder.path()), shotBefore);
 }
 
 // A folder whose name is not UTF-8 ("caf" and the Latin-1 byte of "é"), with a look-alike beside

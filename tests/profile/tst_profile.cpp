@@ -262,26 +262,49 @@ void TestProfile::readLargeFiles() {
              expected);
 }
 
-// A file the reader cannot see whole is never rewritten: it is not one this program wrote, and
-// a key stored past the bound would not be read back.
+// A file larger than what the reader sees: the key goes where the reader finds it and every
+// other byte is copied through; a file too large to hold is left alone.
 void TestProfile::writeLargeFiles_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<qint64>("sparseSize");
-    QTest::addColumn<bool>("written");
+    QTest::addColumn<QByteArray>("after");  // null when nothing may be written
 
     constexpr qint64 limit = platform::kProfileReadLimit;
     const QByteArray keys("[settings]\ntransparent=0\n");  // becomes one byte longer
-    const auto padded = [&](qint64 size) { return keys + QByteArray(size - keys.size() - 1, ';') + '\n'; };
-    QTest::newRow("one byte short of the bound") << padded(limit - 1) << qint64(0) << true;
-    QTest::newRow("would grow past the bound") << padded(limit) << qint64(0) << false;
-    QTest::newRow("1 MB") << padded(1024 * 1024) << qint64(0) << false;
-    QTest::newRow("16 GB of holes") << keys << (qint64(16) << 30) << false;
+    const QByteArray stored("[settings]\ntransparent=10\n");
+    const auto comments = [](qint64 size) {
+        QByteArray bytes;
+        while (bytes.size() < size) bytes += ";" + QByteArray(62, 'c') + "\n";
+        return bytes;
+    };
+    const auto padded = [&](qint64 size) { return QByteArray(size - keys.size() - 1, ';') + '\n'; };
+    QTest::newRow("one byte short of the bound")
+        << keys + padded(limit - 1) << qint64(0) << stored + padded(limit - 1);
+    QTest::newRow("growing past the bound") << keys + padded(limit) << qint64(0) << stored + padded(limit);
+    QTest::newRow("1 MB") << keys + padded(1024 * 1024) << qint64(0) << stored + padded(1024 * 1024);
+    // Its usual place, after the section's last line, lies past the bound.
+    const QByteArray other("[settings]\nstate_smallfrm=1\n");
+    QTest::newRow("a new key in a section longer than the bound")
+        << other + comments(1024 * 1024) << qint64(0)
+        << other + "transparent=10\n" + comments(1024 * 1024);
+    QTest::newRow("a new key in a section of comments longer than the bound")
+        << "[settings]\n" + comments(1024 * 1024) << qint64(0)
+        << "[settings]\ntransparent=10\n" + comments(1024 * 1024);
+    // The reader takes the first of duplicate sections.
+    QTest::newRow("the section only past the bound")
+        << comments(1024 * 1024) + keys << qint64(0) << stored + comments(1024 * 1024) + keys;
+    QTest::newRow("the section past the bound, another before it")
+        << "[other]\na=1\n" + comments(1024 * 1024) + keys << qint64(0)
+        << stored + "[other]\na=1\n" + comments(1024 * 1024) + keys;
+    QTest::newRow("larger than a write holds")
+        << keys + padded(platform::kProfileWriteLimit + 1) << qint64(0) << QByteArray();
+    QTest::newRow("16 GB of holes") << keys << (qint64(16) << 30) << QByteArray();
 }
 
 void TestProfile::writeLargeFiles() {
     QFETCH(QByteArray, contents);
     QFETCH(qint64, sparseSize);
-    QFETCH(bool, written);
+    QFETCH(QByteArray, after);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -291,14 +314,16 @@ void TestProfile::writeLargeFiles() {
         QSKIP("this file system takes no file that large");
     }
     const qint64 size = QFileInfo(path).size();
+    QString failure;
     QCOMPARE(platform::WritePrivateProfileStringA(QStringLiteral("settings"), QStringLiteral("transparent"),
-                                                  QStringLiteral("10"), path),
-             written);
+                                                  QStringLiteral("10"), QFile::encodeName(path), &failure),
+             !after.isNull());
+    QCOMPARE(failure.isEmpty(), !after.isNull());
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    if (written) {
-        QCOMPARE(file.readAll(), QByteArray(contents).replace("transparent=0", "transparent=10"));
+    if (!after.isNull()) {
+        QVERIFY(file.readAll() == after);
         QCOMPARE(platform::GetPrivateProfileIntA(QStringLiteral("settings"), QStringLiteral("transparent"),
                                                  kDefault, path),
                  10);

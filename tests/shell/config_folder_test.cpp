@@ -141,9 +141,9 @@ void TestConfigFolder::folder() {
     const QStringList before = Tree(root);
     const bool systemConfigBefore = QFileInfo::exists(QStringLiteral("/.config"));
 
-    const QString directory = platform::UserConfigDirectory();
+    const QByteArray directory = platform::UserConfigFolder();
 
-    QCOMPARE(directory, expected.isEmpty() ? QString() : QDir(root).filePath(expected));
+    QCOMPARE(QFile::decodeName(directory), expected.isEmpty() ? QString() : QDir(root).filePath(expected));
     QCOMPARE(QFileInfo::exists(QStringLiteral("/.config")), systemConfigBefore);
     QStringList created = Tree(root);
     for (const QString& path : before) created.removeOne(path);
@@ -156,7 +156,7 @@ void TestConfigFolder::folder() {
     QCOMPARE(created, expectedCreated);
     if (!directory.isEmpty()) {
         struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(directory).constData(), &st), 0);
+        QCOMPARE(::stat(directory.constData(), &st), 0);
         QCOMPARE(st.st_uid, ::geteuid());
         if (!created.isEmpty()) QCOMPARE(st.st_mode & 0777, mode_t{0700});
     }
@@ -175,8 +175,9 @@ void TestConfigFolder::noHomeNothingStored() {
     const bool rootSettingsBefore = QFileInfo::exists(QStringLiteral("/settings.ini"));
 
     // A program folder that cannot be written (it does not exist) sends the settings away.
-    const QString path = SettingsPathFor(scratch.filePath(QStringLiteral("installed/lib/tessel")));
-    QCOMPARE(path, QString());
+    const QByteArray path =
+        SettingsPathFor(QFile::encodeName(scratch.filePath(QStringLiteral("installed/lib/tessel"))));
+    QCOMPARE(path, QByteArray());
     QCOMPARE(platform::GetPrivateProfileIntA(QStringLiteral("settings"), QStringLiteral("transparent"), 0,
                                              path),
              0);

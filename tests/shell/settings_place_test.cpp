@@ -48,7 +48,7 @@ void SettingsPlaceTest::place() {
     const QString beside = QDir(program).filePath(QStringLiteral("settings.ini"));
     const QString user =
         QDir(config_.path()).filePath(QCoreApplication::applicationName() + QStringLiteral("/settings.ini"));
-    QCOMPARE(QDir::fromNativeSeparators(SettingsPathFor(program)), besideProgram ? beside : user);
+    QCOMPARE(QFile::decodeName(SettingsPathFor(QFile::encodeName(program))), besideProgram ? beside : user);
     if (folderExists) {
         // Deciding leaves nothing behind in the program's folder.
         const QStringList expected = marker ? QStringList{QString::fromLatin1(platform::kInstalledMarkerName)}
@@ -61,8 +61,8 @@ void SettingsPlaceTest::markerMustBeAFile() {
     QTemporaryDir program;
     QVERIFY(program.isValid());
     QVERIFY(QDir(program.path()).mkdir(QString::fromLatin1(platform::kInstalledMarkerName)));
-    QVERIFY(!platform::IsInstalledCopy(program.path()));
-    QCOMPARE(QDir::fromNativeSeparators(SettingsPathFor(program.path())),
+    QVERIFY(!platform::IsInstalledCopy(QFile::encodeName(program.path())));
+    QCOMPARE(QFile::decodeName(SettingsPathFor(QFile::encodeName(program.path()))),
              QDir(program.path()).filePath(QStringLiteral("settings.ini")));
 }
 
