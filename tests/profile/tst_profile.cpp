@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,7 @@ private slots:
     void write_data();
     void write();
     void writeThroughLink();
+    void staleCopiesRemoved();
     void writeFailure_data();
     void writeFailure();
     void refusedNames_data();
@@ -314,11 +316,9 @@ void TestProfile::writeLargeFiles() {
         QSKIP("this file system takes no file that large");
     }
     const qint64 size = QFileInfo(path).size();
-    QString failure;
     QCOMPARE(platform::WritePrivateProfileStringA(QStringLiteral("settings"), QStringLiteral("transparent"),
-                                                  QStringLiteral("10"), QFile::encodeName(path), &failure),
+                                                  QStringLiteral("10"), path),
              !after.isNull());
-    QCOMPARE(failure.isEmpty(), !after.isNull());
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -433,6 +433,45 @@ void TestProfile::writeThroughLink() {
     QCOMPARE(ReadBytes(target), QByteArray("[settings]\ntransparent=1\n"));
     QCOMPARE(QFile::permissions(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                              QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
+// Copies that writes cut short left behind (a crash, a kill, a power cut between the copy and
+// the rename) go with the next save, but only this user's own, of this file, held by no writer.
+void TestProfile::staleCopiesRemoved() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QVERIFY(WriteBytes(path, "[settings]\ntransparent=0\n"));
+    const QStringList stale{QStringLiteral(".settings.ini.0123abcd"), QStringLiteral(".settings.ini.ffffffff")};
+    const QStringList kept{
+        QStringLiteral(".settings.ini.0123abc"),    // not a copy's name
+        QStringLiteral(".settings.ini.0123ABCD"),   // nor this
+        QStringLiteral(".other.ini.0123abcd"),      // another file's
+        QStringLiteral(".settings.ini.00000001"),   // a writer still holds it
+        QStringLiteral(".settings.ini.00000002"),   // a folder
+    };
+    for (const QString& name : stale + kept.first(4)) QVERIFY(WriteBytes(dir.filePath(name), "[settings]\n"));
+    QVERIFY(QDir(dir.path()).mkdir(kept[4]));
+    QFile held(dir.filePath(kept[3]));
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    QStringList expected = kept;
+    if (::geteuid() == 0) {
+        // Another user's copy is theirs to remove.
+        const QString theirs = QStringLiteral(".settings.ini.0000beef");
+        QVERIFY(WriteBytes(dir.filePath(theirs), "[settings]\n"));
+        QCOMPARE(::chown(QFile::encodeName(dir.filePath(theirs)).constData(), 65534, 65534), 0);
+        expected << theirs;
+    }
+
+    QVERIFY(platform::WritePrivateProfileStringA(QStringLiteral("settings"), QStringLiteral("transparent"),
+                                                 QStringLiteral("1"), path));
+    expected << QStringLiteral("settings.ini");
+    expected.sort();
+    QStringList entries = Entries(dir.path());
+    entries.sort();
+    QCOMPARE(entries, expected);
+    QCOMPARE(ReadBytes(path), QByteArray("[settings]\ntransparent=1\n"));
 }
 
 void TestProfile::writeFailure_data() {

@@ -124,10 +124,8 @@ void TestProfileSharing::otherOwnerKept() {
     }
     const QStringList entries = Entries(dir.path());
 
-    QString failure;
     QVERIFY(!platform::WritePrivateProfileStringA(kSection, QStringLiteral("transparent"),
-                                                  QStringLiteral("1"), QFile::encodeName(path), &failure));
-    QVERIFY2(failure.contains(QStringLiteral("user-settings.ini")), qPrintable(failure));
+                                                  QStringLiteral("1"), path));
     QCOMPARE(ReadBytes(target), old);
     struct stat st {};
     QCOMPARE(::lstat(native.constData(), &st), 0);
