@@ -62,7 +62,10 @@ QByteArray SettingsPathIn(const QByteArray& folder) {
 QByteArray SettingsSourcePath() {
     // What OK stored last wins over the copy's own file, which is only a starting point.
     if (!SettingsPath.isEmpty() && platform::EntryExists(SettingsPath)) return SettingsPath;
-    return ProgramSettingsPath;
+    if (!ProgramSettingsPath.isEmpty() && platform::EntryExists(ProgramSettingsPath)) {
+        return ProgramSettingsPath;
+    }
+    return SettingsPath;
 }
 
 void SetWindowAlpha(QWidget* window, int16_t alpha) {

@@ -39,7 +39,7 @@ QByteArray SettingsPathFor(const QByteArray& programFolder);
 // "settings.ini" in `folder`, without a doubled separator when it is a root.
 QByteArray SettingsPathIn(const QByteArray& folder);
 // The file the settings are read from at start: SettingsPath when something is there, else
-// ProgramSettingsPath.
+// ProgramSettingsPath when something is there, else SettingsPath (nothing to read).
 QByteArray SettingsSourcePath();
 
 // Makes `window` layered with the given alpha (0-255); an alpha outside that is the overflow error.
