@@ -59,11 +59,15 @@ QString Escaped(const QByteArray& bytes) {
     return escaped;
 }
 
+// `runAs`, when not 0, is the user the program runs as (started by root through setpriv).
 Run StartProgram(const QString& folder, const QString& home, bool pressOk,
-                 const QString& evaluate = QString(), const RawEnvironment& raw = {}) {
+                 const QString& evaluate = QString(), const RawEnvironment& raw = {},
+                 uid_t runAs = 0) {
     QTemporaryDir runtime;
     Run run;
-    if (!runtime.isValid() || ::chmod(QFile::encodeName(runtime.path()).constData(), 0700) != 0) {
+    const QByteArray runtimeName = QFile::encodeName(runtime.path());
+    if (!runtime.isValid() || ::chmod(runtimeName.constData(), 0700) != 0 ||
+        (runAs != 0 && ::chown(runtimeName.constData(), runAs, runAs) != 0)) {
         run.output = QStringLiteral("no runtime folder");
         return run;
     }
@@ -90,7 +94,7 @@ Run StartProgram(const QString& folder, const QString& home, bool pressOk,
         ::setrlimit(RLIMIT_AS, &limit);
     });
     const QString program = QDir(folder).filePath(QStringLiteral("Tessel"));
-    if (raw.isEmpty()) {
+    if (raw.isEmpty() && runAs == 0) {
         process.setProcessEnvironment(env);
         process.start(program, {});
     } else {
@@ -103,7 +107,14 @@ Run StartProgram(const QString& folder, const QString& home, bool pressOk,
         }
         env.insert(QStringLiteral("TESSEL_TEST_PRELOAD"), env.value(QStringLiteral("LD_PRELOAD")));
         env.remove(QStringLiteral("LD_PRELOAD"));
-        script += QStringLiteral("LD_PRELOAD=\"$TESSEL_TEST_PRELOAD\"; export LD_PRELOAD; exec \"$0\"");
+        const QString start = QStringLiteral("LD_PRELOAD=\"$TESSEL_TEST_PRELOAD\"; export LD_PRELOAD; exec \"$0\"");
+        if (runAs == 0) {
+            script += start;
+        } else {
+            script += QStringLiteral("exec setpriv --reuid=%1 --regid=%1 --clear-groups /bin/sh -c '%2' \"$0\"")
+                          .arg(runAs)
+                          .arg(start);
+        }
         process.setProcessEnvironment(env);
         process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, program});
     }
@@ -357,23 +368,34 @@ void TestHostileStartup::folderNameNotUtf8() {
 // configuration folder.
 void TestHostileStartup::anotherUsersFolder_data() {
     QTest::addColumn<QString>("layout");
-    QTest::newRow("another user's folder, a link to root's file") << QStringLiteral("link");
-    QTest::newRow("root's folder inside another user's") << QStringLiteral("parent");
-    QTest::newRow("a folder anyone may write") << QStringLiteral("open");
+    QTest::addColumn<bool>("victimIsRoot");  // else a normal user, 65534
+    QTest::newRow("another user's folder, a link to root's file") << QStringLiteral("link") << true;
+    QTest::newRow("another user's sticky folder, a link to a user's file")
+        << QStringLiteral("sticky") << false;
+    QTest::newRow("root's folder inside another user's") << QStringLiteral("parent") << true;
+    QTest::newRow("a folder anyone may write") << QStringLiteral("open") << true;
 }
 
 void TestHostileStartup::anotherUsersFolder() {
     QFETCH(QString, layout);
+    QFETCH(bool, victimIsRoot);
     if (::geteuid() != 0) QSKIP("folders of another user need root");
-    constexpr uid_t kOtherUser = 65534;
+    if (!victimIsRoot && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+        QSKIP("setpriv (util-linux) is not installed");
+    }
+    // The victim runs the program; the other user owns the folder.
+    const uid_t victimUser = victimIsRoot ? 0 : 65534;
+    const uid_t kOtherUser = victimIsRoot ? 65534 : 65533;
     QTemporaryDir base;
     QTemporaryDir home;
     QVERIFY(base.isValid() && home.isValid());
     QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
-    // A file of root's that the other user cannot even read.
+    QCOMPARE(::chown(QFile::encodeName(home.path()).constData(), victimUser, victimUser), 0);
+    // A file of the victim's that the other user cannot even read.
     const QString victim = home.filePath(QStringLiteral("victim.conf"));
-    QVERIFY(hostile::WriteBytes(victim, hostile::Keys("1", "40", "1") + "; root's own\n"));
-    QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0440), 0);
+    QVERIFY(hostile::WriteBytes(victim, QByteArray("Host *\n    ForwardAgent no\n")));
+    QCOMPARE(::chmod(QFile::encodeName(victim).constData(), victimIsRoot ? 0440 : 0600), 0);
+    QCOMPARE(::chown(QFile::encodeName(victim).constData(), victimUser, victimUser), 0);
 
     QString program = base.filePath(QStringLiteral("program"));
     if (layout == QStringLiteral("parent")) {
@@ -385,10 +407,12 @@ void TestHostileStartup::anotherUsersFolder() {
     QVERIFY(CopyProgram(program));
     const QByteArray nativeProgram = QFile::encodeName(program);
     const QByteArray settings = nativeProgram + "/settings.ini";
-    if (layout == QStringLiteral("link")) {
+    if (layout == QStringLiteral("link") || layout == QStringLiteral("sticky")) {
         QCOMPARE(::symlink(QFile::encodeName(victim).constData(), settings.constData()), 0);
         QCOMPARE(::lchown(settings.constData(), kOtherUser, kOtherUser), 0);
         QCOMPARE(::chown(nativeProgram.constData(), kOtherUser, kOtherUser), 0);
+        // A shared folder that the victim, too, may write in.
+        if (layout == QStringLiteral("sticky")) QCOMPARE(::chmod(nativeProgram.constData(), 01777), 0);
     } else {
         QVERIFY(hostile::WriteBytes(QFile::decodeName(settings), hostile::Keys("1", "40", "1")));
         if (layout == QStringLiteral("parent")) {
@@ -401,18 +425,24 @@ void TestHostileStartup::anotherUsersFolder() {
     }
     const QByteArray programBefore = TreeShot(base.path());
 
-    const Run run = StartProgram(program, home.path(), true);
+    const Run run = StartProgram(program, home.path(), true, QString(), {}, victimUser);
     expectClean(run);
     if (QTest::currentTestFailed()) return;
+    // OK wrote nothing through the link, nor anything in the folder.
+    QCOMPARE(hostile::ReadBytes(victim), QByteArray("Host *\n    ForwardAgent no\n"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t{victimIsRoot ? 0440u : 0600u});
+    QCOMPARE(st.st_uid, victimUser);
+    QCOMPARE(TreeShot(base.path()), programBefore);
+    // Nor was anything there read at start.
     QCOMPARE(run.alpha, 255);
     QCOMPARE(run.compact, 0);
     QVERIFY2(!run.output.contains(QStringLiteral("store refused")), qPrintable(run.output));
-    QCOMPARE(TreeShot(base.path()), programBefore);
-    QCOMPARE(hostile::ReadBytes(victim), hostile::Keys("1", "40", "1") + "; root's own\n");
-    struct stat st {};
-    QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
-    QCOMPARE(st.st_mode & 07777, mode_t{0440});
-    QCOMPARE(StoredKeys(home.filePath(QStringLiteral(".config/Tessel/settings.ini"))), QByteArray("0 0 "));
+    const QString stored = home.filePath(QStringLiteral(".config/Tessel/settings.ini"));
+    QCOMPARE(StoredKeys(stored), QByteArray("0 0 "));
+    QCOMPARE(::stat(QFile::encodeName(stored).constData(), &st), 0);
+    QCOMPARE(st.st_uid, victimUser);
 }
 
 // Folders whose names are not UTF-8 ("caf" and the Latin-1 byte of "é") on the settings file's
