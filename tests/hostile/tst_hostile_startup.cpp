@@ -290,10 +290,19 @@ void TestHostileStartup::readOnlyProgramFolder() {
     QVERIFY(hostile::WriteBytes(folder.filePath(QStringLiteral("settings.ini")),
                                 hostile::Keys("1", "40", "1")));
     ImmutableGuard guard;
-    if (!SetImmutable(folder.path(), true)) {
+    const QByteArray nativeFolder = QFile::encodeName(folder.path());
+    // Permission bits stop anyone but root; root needs the immutable flag.
+    struct Restore {
+        QByteArray path;
+        ~Restore() { ::chmod(path.constData(), 0755); }
+    } restore{nativeFolder};
+    if (::geteuid() != 0) {
+        QCOMPARE(::chmod(nativeFolder.constData(), 0555), 0);
+    } else if (!SetImmutable(folder.path(), true)) {
         QSKIP("the immutable flag needs root on a file system with it");
+    } else {
+        guard.paths.append(folder.path());
     }
-    guard.paths.append(folder.path());
     const QByteArray shotBefore = hostile::Snapshot(folder.path());
 
     Run run = StartProgram(folder.path(), home.path(), true);
