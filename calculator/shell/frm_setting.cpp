@@ -165,7 +165,8 @@ void frmSetting::Command1_Click() {
         platform::WritePrivateProfileStringA(kSettingsSection, kKeySmallForm, modeText, SettingsPath,
                                              &failure);
     if (!stored) {
-        platform::MessageBox(texts::kStoreFailed + QStringLiteral("\r\n") + failure, texts::kSettingCaption,
+        platform::MessageBox(texts::kStoreFailed + QStringLiteral("\r\n") + failure + QStringLiteral("。"),
+                             texts::kSettingCaption,
                              platform::MessageIcon::Critical, platform::MessageButtons::Ok);
     }
     ApplySettings(TransparentOn, TransparentDeep, SmallFormOn);
