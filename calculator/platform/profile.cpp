@@ -311,7 +311,8 @@ public:
         name_ = name;
         const QDeadlineTimer deadline(kLockWaitMs);
         for (;;) {
-            int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            int fd =
+                ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EACCES) {
                 fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             }
@@ -408,8 +409,8 @@ bool ReplaceFile(int folder, const QByteArray& target, const QByteArray& content
         scratch = ScratchName(target, QRandomGenerator::global()->generate());
         // A new file gets what 0644 less the user's umask leaves: no one else may write it. A
         // replacement starts private.
-        fd = ::openat(folder, scratch.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      kept ? 0600 : 0644);
+        fd = ::openat(folder, scratch.constData(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kept ? 0600 : 0644);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -445,7 +446,8 @@ bool ReplaceFile(int folder, const QByteArray& target, const QByteArray& content
         if (ready) ready = check(::fchmod(fd, kept->mode & 07777) == 0);
     }
     ready = check(file.close()) && ready;
-    if (ready) ready = check(::renameat(folder, scratch.constData(), folder, target.constData()) == 0);
+    if (ready)
+        ready = check(::renameat(folder, scratch.constData(), folder, target.constData()) == 0);
     if (!ready) {
         ::unlinkat(folder, scratch.constData(), 0);
         *failure = QStringLiteral("写入 %1 失败：%2").arg(Shown(target), SystemError(error));
@@ -517,7 +519,8 @@ bool WriteValue(const QString& section, const QString& key, const QString& value
             return false;
         }
         if (st.st_size > kProfileWriteLimit) {
-            *failure = QStringLiteral("%1 大于 %2 MiB").arg(Shown(path)).arg(kProfileWriteLimit >> 20);
+            *failure =
+                QStringLiteral("%1 大于 %2 MiB").arg(Shown(path)).arg(kProfileWriteLimit >> 20);
             return false;
         }
         kept = Ownership{st.st_uid, st.st_gid, st.st_mode};

@@ -95,8 +95,8 @@ bool FolderIsTrustedAndWritable(const QByteArray& folder) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QByteArray name = ".tessel-write-probe-" + QByteArray::number(::getpid()) + '-' +
                                 QByteArray::number(attempt);
-        probe = ::openat(held.get(), name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
-                         0600);
+        probe = ::openat(held.get(), name.constData(),
+                         O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (probe >= 0) {
             ::close(probe);
             ::unlinkat(held.get(), name.constData(), 0);

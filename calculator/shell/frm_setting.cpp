@@ -162,12 +162,12 @@ void frmSetting::Command1_Click() {
         platform::WritePrivateProfileStringA(kSettingsSection, kKeyTransparentDeep,
                                              QString::number(TransparentDeep), SettingsPath,
                                              &failure) &&
-        platform::WritePrivateProfileStringA(kSettingsSection, kKeySmallForm, modeText, SettingsPath,
-                                             &failure);
+        platform::WritePrivateProfileStringA(kSettingsSection, kKeySmallForm, modeText,
+                                             SettingsPath, &failure);
     if (!stored) {
-        platform::MessageBox(texts::kStoreFailed + QStringLiteral("\r\n") + failure + QStringLiteral("。"),
-                             texts::kSettingCaption,
-                             platform::MessageIcon::Critical, platform::MessageButtons::Ok);
+        platform::MessageBox(
+            texts::kStoreFailed + QStringLiteral("\r\n") + failure + QStringLiteral("。"),
+            texts::kSettingCaption, platform::MessageIcon::Critical, platform::MessageButtons::Ok);
     }
     ApplySettings(TransparentOn, TransparentDeep, SmallFormOn);
     close();

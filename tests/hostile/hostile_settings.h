@@ -132,11 +132,13 @@ inline QList<HostileFile> Table() {
     big.reserve(20 * 1024 * 1024 + 100);
     while (big.size() < 20 * 1024 * 1024) big += comment;
     add(QStringLiteral("20 MB of comments, then the keys"), big + Keys("1", "40", "1"), {});
-    add(QStringLiteral("the keys, then 20 MB of comments"), Keys("1", "40", "1") + big, {-1, 40, -1});
+    add(QStringLiteral("the keys, then 20 MB of comments"), Keys("1", "40", "1") + big,
+        {-1, 40, -1});
     add(QStringLiteral("1 MB line without '='"),
         Section(QByteArray(1024 * 1024, 'j') + "\ntransparent=1\ntransparent_deep=20\n"), {});
     add(QStringLiteral("1 MB of leading zeros"),
-        Section("transparent=1\ntransparent_deep=" + QByteArray(1024 * 1024, '0') + "5\n"), {-1, 0, 0});
+        Section("transparent=1\ntransparent_deep=" + QByteArray(1024 * 1024, '0') + "5\n"),
+        {-1, 0, 0});
     add(QStringLiteral("60 KB of leading zeros"),
         Section("transparent=1\ntransparent_deep=" + QByteArray(60 * 1024, '0') + "5\n"), {-1, 5, 0});
     for (const auto& [name, content, expected] :

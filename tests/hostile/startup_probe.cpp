@@ -103,8 +103,11 @@ private:
             }
             case Step::WaitForDialogClosed: {
                 // OK tells when it could not store the settings: reported, then closed.
-                if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box != closing_) {
-                    Report(QStringLiteral("store refused \"%1\"").arg(box->text().replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+                if (auto* box = qobject_cast<QMessageBox*>(modal);
+                    box != nullptr && box != closing_) {
+                    Report(
+                        QStringLiteral("store refused \"%1\"")
+                            .arg(box->text().replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
                     closing_ = box;
                     box->accept();
                     return;

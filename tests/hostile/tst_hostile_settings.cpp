@@ -101,7 +101,8 @@ void TestHostileSettings::initTestCase() {
 void TestHostileSettings::closeModals() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
         QString seen = modal->windowTitle();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) seen += QLatin1Char('|') + box->text().section(QStringLiteral("\r\n"), 0, 0);
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            seen += QLatin1Char('|') + box->text().section(QStringLiteral("\r\n"), 0, 0);
         modalsSeen_.append(seen);
         modal->close();
     }

@@ -54,7 +54,8 @@ using RawEnvironment = QList<QPair<QByteArray, QByteArray>>;
 QString Escaped(const QByteArray& bytes) {
     QString escaped;
     for (const char c : bytes) {
-        escaped += QStringLiteral("\\0%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
+        escaped +=
+            QStringLiteral("\\0%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
     }
     return escaped;
 }
@@ -103,17 +104,21 @@ Run StartProgram(const QString& folder, const QString& home, bool pressOk,
         for (const auto& [name, value] : raw) {
             const QString variable = QString::fromLatin1(name);
             env.insert(QStringLiteral("TESSEL_TEST_RAW_") + variable, Escaped(value));
-            script += QStringLiteral("%1=\"$(printf '%b' \"$TESSEL_TEST_RAW_%1\")\"; export %1; ").arg(variable);
+            script += QStringLiteral("%1=\"$(printf '%b' \"$TESSEL_TEST_RAW_%1\")\"; export %1; ")
+                          .arg(variable);
         }
         env.insert(QStringLiteral("TESSEL_TEST_PRELOAD"), env.value(QStringLiteral("LD_PRELOAD")));
         env.remove(QStringLiteral("LD_PRELOAD"));
-        const QString start = QStringLiteral("LD_PRELOAD=\"$TESSEL_TEST_PRELOAD\"; export LD_PRELOAD; exec \"$0\"");
+        const QString start =
+            QStringLiteral("LD_PRELOAD=\"$TESSEL_TEST_PRELOAD\"; export LD_PRELOAD; exec \"$0\"");
         if (runAs == 0) {
             script += start;
         } else {
-            script += QStringLiteral("exec setpriv --reuid=%1 --regid=%1 --clear-groups /bin/sh -c '%2' \"$0\"")
-                          .arg(runAs)
-                          .arg(start);
+            script +=
+                QStringLiteral(
+                    "exec setpriv --reuid=%1 --regid=%1 --clear-groups /bin/sh -c '%2' \"$0\"")
+                    .arg(runAs)
+                    .arg(start);
         }
         process.setProcessEnvironment(env);
         process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, program});
@@ -169,7 +174,8 @@ QByteArray TreeShot(const QString& root) {
         if (::lstat(native.constData(), &st) != 0) continue;
         shot += native + " mode=" + QByteArray::number(st.st_mode, 8) + " uid=" +
                 QByteArray::number(st.st_uid);
-        if (S_ISLNK(st.st_mode)) shot += " link=" + QFile::encodeName(QFileInfo(path).symLinkTarget());
+        if (S_ISLNK(st.st_mode))
+            shot += " link=" + QFile::encodeName(QFileInfo(path).symLinkTarget());
         if (S_ISREG(st.st_mode) && !path.endsWith(QStringLiteral("/Tessel")) &&
             !path.endsWith(QStringLiteral(".so"))) {
             shot += " bytes=" + hostile::ReadBytes(path).toHex();
@@ -316,7 +322,8 @@ void TestHostileStartup::readOnlyProgramFolder() {
     const QString stored = home.filePath(QStringLiteral(".config/Tessel/settings.ini"));
     QList<QByteArray> lines = hostile::Lines(hostile::ReadBytes(stored));
     QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent")), QByteArray("1"));
-    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent_deep")), QByteArray("40"));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent_deep")),
+             QByteArray("40"));
     QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "state_smallfrm")), QByteArray("1"));
 
     // What was stored last wins over the file beside the program.
@@ -421,7 +428,8 @@ void TestHostileStartup::anotherUsersFolder() {
         QCOMPARE(::lchown(settings.constData(), kOtherUser, kOtherUser), 0);
         QCOMPARE(::chown(nativeProgram.constData(), kOtherUser, kOtherUser), 0);
         // A shared folder that the victim, too, may write in.
-        if (layout == QStringLiteral("sticky")) QCOMPARE(::chmod(nativeProgram.constData(), 01777), 0);
+        if (layout == QStringLiteral("sticky"))
+            QCOMPARE(::chmod(nativeProgram.constData(), 01777), 0);
     } else {
         QVERIFY(hostile::WriteBytes(QFile::decodeName(settings), hostile::Keys("1", "40", "1")));
         if (layout == QStringLiteral("parent")) {
@@ -496,7 +504,9 @@ void TestHostileStartup::pathsNotUtf8() {
             program = ownFolder;
             QCOMPARE(::symlink("real.ini", (own + "/settings.ini").constData()), 0);
         } else {
-            QCOMPARE(::symlink((own + "/real.ini").constData(), QFile::encodeName(plain + "/settings.ini").constData()), 0);
+            QCOMPARE(::symlink((own + "/real.ini").constData(),
+                               QFile::encodeName(plain + "/settings.ini").constData()),
+                     0);
         }
     } else {
         QVERIFY(QFile(plain + QStringLiteral("/installed-copy")).open(QIODevice::WriteOnly));
@@ -504,7 +514,8 @@ void TestHostileStartup::pathsNotUtf8() {
                                                                 : QStringLiteral("/config/Tessel");
         QVERIFY(QDir().mkpath(ownFolder + below) && QDir().mkpath(lookAlikeFolder + below));
         QVERIFY(hostile::WriteBytes(ownFolder + below + QStringLiteral("/settings.ini"), ownKeys));
-        QVERIFY(hostile::WriteBytes(lookAlikeFolder + below + QStringLiteral("/settings.ini"), lookAlikeKeys));
+        QVERIFY(hostile::WriteBytes(lookAlikeFolder + below + QStringLiteral("/settings.ini"),
+                                    lookAlikeKeys));
         stored = ownFolder + below + QStringLiteral("/settings.ini");
         if (layout == QStringLiteral("home")) {
             raw.append({QByteArray("HOME"), own});
@@ -523,11 +534,14 @@ void TestHostileStartup::pathsNotUtf8() {
         QVERIFY2(!run.output.contains(QStringLiteral("store refused")), qPrintable(run.output));
         QCOMPARE(TreeShot(lookAlikeFolder), lookAlikeBefore);
         QCOMPARE(StoredKeys(stored), QByteArray("1 40 "));
-        if (layout == QStringLiteral("relative")) QVERIFY(QFileInfo(ownFolder + QStringLiteral("/settings.ini")).isSymLink());
-        if (layout == QStringLiteral("into")) QVERIFY(QFileInfo(plain + QStringLiteral("/settings.ini")).isSymLink());
-        QDirIterator elsewhere(home.path(), {QStringLiteral("settings.ini")}, QDir::Files | QDir::Hidden,
-                               QDirIterator::Subdirectories);
-        QVERIFY2(!elsewhere.hasNext(), qPrintable(elsewhere.hasNext() ? elsewhere.next() : QString()));
+        if (layout == QStringLiteral("relative"))
+            QVERIFY(QFileInfo(ownFolder + QStringLiteral("/settings.ini")).isSymLink());
+        if (layout == QStringLiteral("into"))
+            QVERIFY(QFileInfo(plain + QStringLiteral("/settings.ini")).isSymLink());
+        QDirIterator elsewhere(home.path(), {QStringLiteral("settings.ini")},
+                               QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(!elsewhere.hasNext(),
+                 qPrintable(elsewhere.hasNext() ? elsewhere.next() : QString()));
     }
     // The scratch folder's own clean-up goes through text names, which miss these.
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), base.path()});

@@ -282,8 +282,10 @@ void TestProfile::writeLargeFiles_data() {
     const auto padded = [&](qint64 size) { return QByteArray(size - keys.size() - 1, ';') + '\n'; };
     QTest::newRow("one byte short of the bound")
         << keys + padded(limit - 1) << qint64(0) << stored + padded(limit - 1);
-    QTest::newRow("growing past the bound") << keys + padded(limit) << qint64(0) << stored + padded(limit);
-    QTest::newRow("1 MB") << keys + padded(1024 * 1024) << qint64(0) << stored + padded(1024 * 1024);
+    QTest::newRow("growing past the bound")
+        << keys + padded(limit) << qint64(0) << stored + padded(limit);
+    QTest::newRow("1 MB") << keys + padded(1024 * 1024) << qint64(0)
+                          << stored + padded(1024 * 1024);
     // Its usual place, after the section's last line, lies past the bound.
     const QByteArray other("[settings]\nstate_smallfrm=1\n");
     QTest::newRow("a new key in a section longer than the bound")
@@ -442,7 +444,8 @@ void TestProfile::staleCopiesRemoved() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     QVERIFY(WriteBytes(path, "[settings]\ntransparent=0\n"));
-    const QStringList stale{QStringLiteral(".settings.ini.0123abcd"), QStringLiteral(".settings.ini.ffffffff")};
+    const QStringList stale{QStringLiteral(".settings.ini.0123abcd"),
+                            QStringLiteral(".settings.ini.ffffffff")};
     const QStringList kept{
         QStringLiteral(".settings.ini.0123abc"),    // not a copy's name
         QStringLiteral(".settings.ini.0123ABCD"),   // nor this
@@ -450,7 +453,8 @@ void TestProfile::staleCopiesRemoved() {
         QStringLiteral(".settings.ini.00000001"),   // a writer still holds it
         QStringLiteral(".settings.ini.00000002"),   // a folder
     };
-    for (const QString& name : stale + kept.first(4)) QVERIFY(WriteBytes(dir.filePath(name), "[settings]\n"));
+    for (const QString& name : stale + kept.first(4))
+        QVERIFY(WriteBytes(dir.filePath(name), "[settings]\n"));
     QVERIFY(QDir(dir.path()).mkdir(kept[4]));
     QFile held(dir.filePath(kept[3]));
     QVERIFY(held.open(QIODevice::ReadOnly));
@@ -464,8 +468,8 @@ void TestProfile::staleCopiesRemoved() {
         expected << theirs;
     }
 
-    QVERIFY(platform::WritePrivateProfileStringA(QStringLiteral("settings"), QStringLiteral("transparent"),
-                                                 QStringLiteral("1"), path));
+    QVERIFY(platform::WritePrivateProfileStringA(
+        QStringLiteral("settings"), QStringLiteral("transparent"), QStringLiteral("1"), path));
     expected << QStringLiteral("settings.ini");
     expected.sort();
     QStringList entries = Entries(dir.path());

@@ -135,7 +135,8 @@ void TestProfileSharing::otherOwnerKept() {
     QCOMPARE(st.st_mode & 07777, mode_t{0640});
     QCOMPARE(Entries(dir.path()), entries);
     // Nor is it read: what it says could be anything its owner likes.
-    QCOMPARE(platform::GetPrivateProfileIntA(kSection, QStringLiteral("transparent"), -1, path), -1);
+    QCOMPARE(platform::GetPrivateProfileIntA(kSection, QStringLiteral("transparent"), -1, path),
+             -1);
 }
 
 // A lock that a crashed administrator's run left beside the user's file: root's, and so not

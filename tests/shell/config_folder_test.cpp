@@ -26,7 +26,8 @@ QString Shown(const QByteArray& name) {
     QString shown;
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
-        shown += u < 0x80 ? QString(QLatin1Char(c)) : QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        shown += u < 0x80 ? QString(QLatin1Char(c))
+                          : QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
     }
     return shown;
 }
@@ -44,7 +45,8 @@ void Walk(const QByteArray& folder, const QString& shownFolder, QStringList* pat
     ::closedir(dir);
     for (const QByteArray& name : names) {
         const QByteArray path = folder + '/' + name;
-        const QString shown = shownFolder.isEmpty() ? Shown(name) : shownFolder + QLatin1Char('/') + Shown(name);
+        const QString shown =
+            shownFolder.isEmpty() ? Shown(name) : shownFolder + QLatin1Char('/') + Shown(name);
         struct stat st {};
         const bool isDir = ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
         paths->append(shown + (isDir ? QStringLiteral("/") : QString()));
@@ -149,11 +151,15 @@ void TestConfigFolder::folder_data() {
     // Folders that others could change are no place for this user's settings.
     QTest::newRow("HOME others may write") << "@/open" << "-" << "" << false;
     QTest::newRow("HOME inside a folder others may write") << "@/open/home" << "-" << "" << false;
-    QTest::newRow("XDG_CONFIG_HOME others may write") << "@/home" << "@/open" << "home/.config/Tessel" << false;
+    QTest::newRow("XDG_CONFIG_HOME others may write") << "@/home"
+                                                      << "@/open"
+                                                      << "home/.config/Tessel" << false;
     // Names that are not UTF-8 ("caf" and Latin-1 "é"), beside look-alikes named as the byte
     // comes back from text.
     QTest::newRow("HOME not UTF-8") << "@/caf\\xe9" << "-" << "caf\\xe9/.config/Tessel" << false;
-    QTest::newRow("XDG_CONFIG_HOME not UTF-8") << "@/home" << "@/caf\\xe9" << "caf\\xe9/Tessel" << false;
+    QTest::newRow("XDG_CONFIG_HOME not UTF-8") << "@/home"
+                                               << "@/caf\\xe9"
+                                               << "caf\\xe9/Tessel" << false;
 }
 
 void TestConfigFolder::folder() {
@@ -172,7 +178,9 @@ void TestConfigFolder::folder() {
     }
     const QByteArray latin = QFile::encodeName(root) + "/caf\xe9";
     QCOMPARE(::mkdir(latin.constData(), 0755), 0);
-    QCOMPARE(::chmod(QFile::encodeName(QDir(root).filePath(QStringLiteral("open"))).constData(), 0777), 0);
+    QCOMPARE(
+        ::chmod(QFile::encodeName(QDir(root).filePath(QStringLiteral("open"))).constData(), 0777),
+        0);
     QVERIFY(QFile(QDir(root).filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
     if (::geteuid() == 0) {
         QVERIFY(GiveAway(QDir(root).filePath(QStringLiteral("someone"))));
@@ -186,7 +194,8 @@ void TestConfigFolder::folder() {
 
     const QByteArray directory = platform::UserConfigFolder();
 
-    QCOMPARE(directory, expected.isEmpty() ? QByteArray() : Native(QStringLiteral("@/") + expected, root));
+    QCOMPARE(directory,
+             expected.isEmpty() ? QByteArray() : Native(QStringLiteral("@/") + expected, root));
     QCOMPARE(QFileInfo::exists(QStringLiteral("/.config")), systemConfigBefore);
     QStringList created = Tree(root);
     for (const QString& path : before) created.removeOne(path);
@@ -220,8 +229,8 @@ void TestConfigFolder::noHomeNothingStored() {
     const bool rootSettingsBefore = QFileInfo::exists(QStringLiteral("/settings.ini"));
 
     // A program folder that cannot be written (it does not exist) sends the settings away.
-    const QByteArray path =
-        SettingsPathFor(QFile::encodeName(scratch.filePath(QStringLiteral("installed/lib/tessel"))));
+    const QByteArray path = SettingsPathFor(
+        QFile::encodeName(scratch.filePath(QStringLiteral("installed/lib/tessel"))));
     QCOMPARE(path, QByteArray());
     QCOMPARE(platform::GetPrivateProfileIntA(QStringLiteral("settings"), QStringLiteral("transparent"), 0,
                                              path),

@@ -190,8 +190,9 @@ void InstanceTest::questionBeforeASecondInstance() {
     if (yes) {
         QVERIFY(MainForm() != nullptr);
         QVERIFY(MainForm()->isVisible());
-        QCOMPARE(SettingsPath,
-                 QFile::encodeName(QDir(programFolder.path()).filePath(QStringLiteral("settings.ini"))));
+        QCOMPARE(
+            SettingsPath,
+            QFile::encodeName(QDir(programFolder.path()).filePath(QStringLiteral("settings.ini"))));
         QCOMPARE(TransparentOn, kFlagOff);
         delete MainForm();
     } else {

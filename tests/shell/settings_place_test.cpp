@@ -56,7 +56,8 @@ void SettingsPlaceTest::place() {
     const QString beside = QDir(program).filePath(QStringLiteral("settings.ini"));
     const QString user =
         QDir(config_.path()).filePath(QCoreApplication::applicationName() + QStringLiteral("/settings.ini"));
-    QCOMPARE(QFile::decodeName(SettingsPathFor(QFile::encodeName(program))), besideProgram ? beside : user);
+    QCOMPARE(QFile::decodeName(SettingsPathFor(QFile::encodeName(program))),
+             besideProgram ? beside : user);
     if (folderExists) {
         // Deciding leaves nothing behind in the program's folder.
         const QStringList expected = marker ? QStringList{QString::fromLatin1(platform::kInstalledMarkerName)}
@@ -92,7 +93,8 @@ void SettingsPlaceTest::folderOthersCouldChange() {
     QFETCH(int, mode);
     QFETCH(bool, theirs);
     QFETCH(bool, parentTheirs);
-    if ((theirs || parentTheirs) && ::geteuid() != 0) QSKIP("handing a folder to another user needs root");
+    if ((theirs || parentTheirs) && ::geteuid() != 0)
+        QSKIP("handing a folder to another user needs root");
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QByteArray parent = QFile::encodeName(scratch.path()) + "/parent";
@@ -105,8 +107,9 @@ void SettingsPlaceTest::folderOthersCouldChange() {
     // Only a folder that no one else may write holds them: in a sticky one, others could put a
     // file of theirs at the settings file's name before this user's first save.
     const bool beside = !theirs && !parentTheirs && (mode & 022) == 0;
-    const QByteArray user =
-        QFile::encodeName(QDir(config_.path()).filePath(QCoreApplication::applicationName() + QStringLiteral("/settings.ini")));
+    const QByteArray user = QFile::encodeName(
+        QDir(config_.path())
+            .filePath(QCoreApplication::applicationName() + QStringLiteral("/settings.ini")));
     QCOMPARE(SettingsPathFor(program), beside ? program + "/settings.ini" : user);
 }
 

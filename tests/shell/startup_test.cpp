@@ -152,7 +152,8 @@ void StartupTest::settingsPath_data() {
     QTest::newRow("root") << QByteArray("/") << QByteArray("/settings.ini");
     QTest::newRow("folder") << QByteArray("/opt/x") << QByteArray("/opt/x/settings.ini");
     QTest::newRow("drive root") << QByteArray("C:\\") << QByteArray("C:\\settings.ini");
-    QTest::newRow("not UTF-8") << QByteArray("/opt/caf\xe9") << QByteArray("/opt/caf\xe9/settings.ini");
+    QTest::newRow("not UTF-8") << QByteArray("/opt/caf\xe9")
+                               << QByteArray("/opt/caf\xe9/settings.ini");
 }
 
 void StartupTest::settingsPath() {
