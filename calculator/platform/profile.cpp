@@ -206,23 +206,54 @@ std::optional<QByteArrayView> FindValue(QByteArrayView prefix, const QByteArray&
     return std::nullopt;
 }
 
-// `contents` with the key's value stored where the reader will find it, the bytes past what it
-// reads copied through; nothing when no place would do.
+// The names of the keys in the first section named `section` of `prefix`.
+QList<QByteArray> KeyNames(QByteArrayView prefix, const QByteArray& section) {
+    QList<QByteArray> names;
+    QByteArrayView rest = prefix;
+    if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(kByteOrderMark.size());
+    bool inSection = false;
+    while (!rest.isEmpty()) {
+        const qsizetype newline = rest.indexOf('\n');
+        const QByteArrayView text = newline < 0 ? rest : rest.first(newline);
+        rest = newline < 0 ? QByteArrayView() : rest.sliced(newline + 1);
+        const Line line = ParseLine(text);
+        if (line.kind == LineKind::Section) {
+            if (inSection) break;
+            inSection = SameName(line.name, section);
+        } else if (inSection && line.kind == LineKind::Key) {
+            names.append(line.name.toByteArray());
+        }
+    }
+    return names;
+}
+
+// `contents` with the key's value stored where the reader will find it, every other key of the
+// section reading as before and the bytes past what the reader sees copied through; nothing
+// when no place would do (a file that grows pushes its last lines out of sight).
 std::optional<QByteArray> Updated(const QByteArray& contents, const QByteArray& section,
                                   const QByteArray& key, const QByteArray& value) {
     const qsizetype end = ReadableEnd(contents);
     const QByteArray seen = contents.first(end);
     const QByteArrayView rest = QByteArrayView(contents).sliced(end);
     const QByteArrayView wanted = Trimmed(value);
+    QList<QByteArray> others;
+    for (const QByteArray& name : KeyNames(seen, section)) {
+        if (!SameName(name, key)) others.append(name);
+    }
     for (const Placement placement :
          {Placement::Usual, Placement::AfterLastKey, Placement::AfterHeader}) {
         // A section the reader sees only in part has its usual end out of sight.
         if (placement == Placement::Usual && !rest.isEmpty()) continue;
         QByteArray updated = WithValue(seen, section, key, value, placement);
         updated += rest;
-        const std::optional<QByteArrayView> found =
-            FindValue(QByteArrayView(updated).first(ReadableEnd(updated)), section, key);
-        if (found && *found == wanted) return updated;
+        const QByteArrayView sight = QByteArrayView(updated).first(ReadableEnd(updated));
+        const std::optional<QByteArrayView> found = FindValue(sight, section, key);
+        bool othersKept = true;
+        for (const QByteArray& name : others) {
+            othersKept =
+                othersKept && FindValue(sight, section, name) == FindValue(seen, section, name);
+        }
+        if (found && *found == wanted && othersKept) return updated;
     }
     return std::nullopt;
 }

@@ -300,6 +300,11 @@ void TestProfile::writeLargeFiles_data() {
     QTest::newRow("the section past the bound, another before it")
         << "[other]\na=1\n" + comments(1024 * 1024) + keys << qint64(0)
         << stored + "[other]\na=1\n" + comments(1024 * 1024) + keys;
+    // Room for the key only by pushing another out of sight: nothing is written.
+    const QByteArray last("state_smallfrm=1\n");
+    const QByteArray atTheBound = "[settings]\n" + padded(limit - last.size() - 11 + keys.size()) + last;
+    QTest::newRow("another key would be pushed out of sight")
+        << atTheBound + "[other]\n" << qint64(0) << QByteArray();
     QTest::newRow("larger than a write holds")
         << keys + padded(platform::kProfileWriteLimit + 1) << qint64(0) << QByteArray();
     QTest::newRow("16 GB of holes") << keys << (qint64(16) << 30) << QByteArray();
