@@ -59,7 +59,8 @@ int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_
 // in a few words for the user, when anything fails: a path that is not trusted, a full disk or
 // quota, an I/O error, a read-only file, folder or file system, a directory or a broken link at
 // the path, an owner that cannot be kept, a lock held for more than a few seconds, a file larger
-// than kProfileWriteLimit, a value that would not read back, or a name or value that could not be
+// than kProfileWriteLimit, a value that would not read back or would push another key of the
+// section out of the reader's sight, or a name or value that could not be
 // read back (a line break in any of them, '=' or a leading ';' or '[' in the key, ']' in the
 // section, an empty key). Storing the value a key already holds leaves the file as it is and
 // succeeds. A lock file that a crash left behind, whoever's, holds nothing. The user's own file
