@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir settingsFolder;
     if (!settingsFolder.isValid()) return 2;
-    SettingsPath = settingsFolder.filePath(QStringLiteral("settings.ini"));
+    SettingsPath = QFile::encodeName(settingsFolder.filePath(QStringLiteral("settings.ini")));
 
     ConnectMainWindowHandlers();
     frmMain window;

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir settingsFolder;
     if (!settingsFolder.isValid()) return 2;
-    SettingsPath = settingsFolder.filePath(QStringLiteral("settings.ini"));
+    SettingsPath = QFile::encodeName(settingsFolder.filePath(QStringLiteral("settings.ini")));
     platform::SetProgramDirectoryForTesting(QFileInfo(QStringLiteral(ORRIN_LIBRARY_PATH)).absolutePath());
 
     const QString divZero = QStringLiteral("除数不能为零，请检查。");

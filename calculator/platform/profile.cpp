@@ -3,12 +3,13 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <new>
@@ -18,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+
+#include "trusted_path.h"
 
 namespace platform {
 
@@ -119,12 +122,18 @@ QByteArray LineEndOf(const QByteArray& contents) {
     return QByteArrayLiteral("\n");
 }
 
+// Where a new key line goes when its usual place would be out of the reader's sight.
+enum class Placement { Usual, AfterLastKey, AfterHeader };
+
 QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByteArray& key,
-                     const QByteArray& value) {
+                     const QByteArray& value, Placement placement) {
     const qsizetype bodyStart = contents.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
     const QByteArray lineEnd = LineEndOf(contents);
     bool inSection = false;
-    qsizetype insertAt = -1;  // just past the last non-blank line of the section
+    qsizetype insertAt = -1;        // just past the last non-blank line of the section
+    qsizetype afterHeader = -1;     // just past the section's header
+    qsizetype afterLastKey = -1;    // just past the section's last key line
+    qsizetype firstHeader = -1;     // the start of the first section header
     for (qsizetype pos = bodyStart; pos < contents.size();) {
         const qsizetype newline = contents.indexOf('\n', pos);
         const qsizetype end = newline < 0 ? contents.size() : newline;
@@ -132,9 +141,10 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
         const QByteArrayView text(contents.constData() + pos, end - pos);
         const Line line = ParseLine(text);
         if (line.kind == LineKind::Section) {
+            if (firstHeader < 0) firstHeader = pos;
             if (inSection) break;
             inSection = SameName(line.name, section);
-            if (inSection) insertAt = next;
+            if (inSection) insertAt = afterHeader = next;
         } else if (inSection && line.kind == LineKind::Key && SameName(line.name, key)) {
             const qsizetype textEnd = (end > pos && contents[end - 1] == '\r') ? end - 1 : end;
             const QByteArray replacement = line.name.toByteArray() + '=' + value;
@@ -142,19 +152,110 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
             return contents;
         } else if (inSection && !Trimmed(text).isEmpty()) {
             insertAt = next;
+            if (line.kind == LineKind::Key) afterLastKey = next;
         }
         pos = next;
     }
     const bool unterminated = contents.size() > bodyStart && !contents.endsWith('\n');
     if (insertAt >= 0) {
+        if (placement == Placement::AfterLastKey && afterLastKey >= 0) insertAt = afterLastKey;
+        if (placement == Placement::AfterHeader ||
+            (placement == Placement::AfterLastKey && afterLastKey < 0)) {
+            insertAt = afterHeader;
+        }
         QByteArray added = key + '=' + value + lineEnd;
         if (insertAt == contents.size() && unterminated) added.prepend(lineEnd);
         contents.insert(insertAt, added);
         return contents;
     }
+    const QByteArray added = '[' + section + ']' + lineEnd + key + '=' + value + lineEnd;
+    if (placement != Placement::Usual) {
+        contents.insert(firstHeader >= 0 ? firstHeader : bodyStart, added);
+        return contents;
+    }
     if (unterminated) contents += lineEnd;
-    contents += '[' + section + ']' + lineEnd + key + '=' + value + lineEnd;
+    contents += added;
     return contents;
+}
+
+// Where the part of `contents` that the reader sees ends: the lines that end within the first
+// kProfileReadLimit bytes, or all of it when it is no longer.
+qsizetype ReadableEnd(QByteArrayView contents) {
+    if (contents.size() <= kProfileReadLimit) return contents.size();
+    return contents.first(kProfileReadLimit).lastIndexOf('\n') + 1;
+}
+
+// The value of `key` in the first section named `section`, as the reader finds it in `prefix`.
+std::optional<QByteArrayView> FindValue(QByteArrayView prefix, const QByteArray& section,
+                                        const QByteArray& key) {
+    QByteArrayView rest = prefix;
+    if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(kByteOrderMark.size());
+    bool inSection = false;
+    while (!rest.isEmpty()) {
+        const qsizetype newline = rest.indexOf('\n');
+        const QByteArrayView text = newline < 0 ? rest : rest.first(newline);
+        rest = newline < 0 ? QByteArrayView() : rest.sliced(newline + 1);
+        const Line line = ParseLine(text);
+        if (line.kind == LineKind::Section) {
+            if (inSection) break;
+            inSection = SameName(line.name, section);
+        } else if (inSection && line.kind == LineKind::Key && SameName(line.name, key)) {
+            return line.value;
+        }
+    }
+    return std::nullopt;
+}
+
+// The names of the keys in the first section named `section` of `prefix`.
+QList<QByteArray> KeyNames(QByteArrayView prefix, const QByteArray& section) {
+    QList<QByteArray> names;
+    QByteArrayView rest = prefix;
+    if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(kByteOrderMark.size());
+    bool inSection = false;
+    while (!rest.isEmpty()) {
+        const qsizetype newline = rest.indexOf('\n');
+        const QByteArrayView text = newline < 0 ? rest : rest.first(newline);
+        rest = newline < 0 ? QByteArrayView() : rest.sliced(newline + 1);
+        const Line line = ParseLine(text);
+        if (line.kind == LineKind::Section) {
+            if (inSection) break;
+            inSection = SameName(line.name, section);
+        } else if (inSection && line.kind == LineKind::Key) {
+            names.append(line.name.toByteArray());
+        }
+    }
+    return names;
+}
+
+// `contents` with the key's value stored where the reader will find it, every other key of the
+// section reading as before and the bytes past what the reader sees copied through; nothing
+// when no place would do (a file that grows pushes its last lines out of sight).
+std::optional<QByteArray> Updated(const QByteArray& contents, const QByteArray& section,
+                                  const QByteArray& key, const QByteArray& value) {
+    const qsizetype end = ReadableEnd(contents);
+    const QByteArray seen = contents.first(end);
+    const QByteArrayView rest = QByteArrayView(contents).sliced(end);
+    const QByteArrayView wanted = Trimmed(value);
+    QList<QByteArray> others;
+    for (const QByteArray& name : KeyNames(seen, section)) {
+        if (!SameName(name, key)) others.append(name);
+    }
+    for (const Placement placement :
+         {Placement::Usual, Placement::AfterLastKey, Placement::AfterHeader}) {
+        // A section the reader sees only in part has its usual end out of sight.
+        if (placement == Placement::Usual && !rest.isEmpty()) continue;
+        QByteArray updated = WithValue(seen, section, key, value, placement);
+        updated += rest;
+        const QByteArrayView sight = QByteArrayView(updated).first(ReadableEnd(updated));
+        const std::optional<QByteArrayView> found = FindValue(sight, section, key);
+        bool othersKept = true;
+        for (const QByteArray& name : others) {
+            othersKept =
+                othersKept && FindValue(sight, section, name) == FindValue(seen, section, name);
+        }
+        if (found && *found == wanted && othersKept) return updated;
+    }
+    return std::nullopt;
 }
 
 // Closes the descriptor when the scope ends.
@@ -211,18 +312,19 @@ std::optional<QByteArray> ReadUpTo(int fd, qint64 limit) {
 // bound cuts off; nothing when the file cannot be read.
 std::optional<QByteArray> ReadPrefix(int fd) {
     std::optional<QByteArray> bytes = ReadUpTo(fd, kProfileReadLimit + 1);
-    if (bytes && bytes->size() > kProfileReadLimit) {
-        bytes->truncate(kProfileReadLimit);
-        bytes->truncate(bytes->lastIndexOf('\n') + 1);
-    }
+    if (bytes) bytes->truncate(ReadableEnd(*bytes));
     return bytes;
 }
 
-// The writers' lock: a lock (flock) on the file `path`, which the holder removes when it is
-// done. The system drops the lock with its holder, so a lock file a crash leaves behind holds
-// nothing and is taken over, whoever owns it: reading it is enough to lock it. A writer that
-// keeps coming back could starve another if the waits grew; short, even steps share the file
-// fairly.
+QString Shown(const QByteArray& name) { return QFile::decodeName(name); }
+
+QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The writers' lock: a lock (flock) on the file `name` in `folder`, which the holder removes when
+// it is done. The system drops the lock with its holder, so a lock file a crash leaves behind
+// holds nothing and is taken over, whoever owns it: reading it is enough to lock it. A writer
+// that keeps coming back could starve another if the waits grew; short, even steps share the
+// file fairly.
 class WriterLock {
 public:
     WriterLock() = default;
@@ -231,17 +333,19 @@ public:
     ~WriterLock() {
         if (fd_ < 0) return;
         // Removed while still held: a writer waiting on this file finds it gone and tries anew.
-        ::unlink(path_.constData());
+        ::unlinkat(folder_, name_.constData(), 0);
         ::close(fd_);
     }
 
-    bool take(const QString& path) {
-        path_ = QFile::encodeName(path);
+    bool take(int folder, const QByteArray& name) {
+        folder_ = folder;
+        name_ = name;
         const QDeadlineTimer deadline(kLockWaitMs);
         for (;;) {
-            int fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            int fd =
+                ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EACCES) {
-                fd = ::open(path_.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             }
             if (fd < 0) return false;
             Descriptor file(fd);
@@ -250,8 +354,8 @@ public:
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 struct stat now {};
                 // The holder before us may have removed the file we opened as it let go.
-                if (::lstat(path_.constData(), &now) == 0 && now.st_dev == held.st_dev &&
-                    now.st_ino == held.st_ino) {
+                if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
                     fd_ = fd;
                     file.release();
                     return true;
@@ -265,7 +369,8 @@ public:
     }
 
 private:
-    QByteArray path_;
+    int folder_ = -1;
+    QByteArray name_;
     int fd_ = -1;
 };
 
@@ -276,53 +381,111 @@ struct Ownership {
     mode_t mode;
 };
 
-// Writes `contents` to a new file beside `target` and renames it over `target`. The new file
-// holds every byte, on the disk, before the rename; until then the old file is untouched. A
-// copy that a crash leaves behind is a hidden file, never the settings file.
-bool ReplaceFile(const QString& target, const QByteArray& contents,
-                 const std::optional<Ownership>& kept) {
-    const QFileInfo info(target);
-    const QString folder = info.absolutePath();
-    QString scratch;
+// A writer's copy of `target`: "." + target + "." + eight hex digits.
+QByteArray ScratchName(const QByteArray& target, quint32 tag) {
+    return '.' + target + '.' + QByteArray::number(tag, 16).rightJustified(8, '0');
+}
+
+bool IsScratchName(const QByteArray& entry, const QByteArray& target) {
+    const QByteArray start = '.' + target + '.';
+    if (entry.size() != start.size() + 8 || !entry.startsWith(start)) return false;
+    for (qsizetype i = start.size(); i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+// Removes the copies of `target` that this user's writes left behind when they were cut short.
+// Called with the writers' lock held, so no writer of this file is making one; each writer also
+// locks its copy, and a copy still locked belongs to a writer that has not let go.
+void RemoveStaleCopies(int folder, const QByteArray& target) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return;
+    }
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (IsScratchName(name, target)) names.append(name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : names) {
+        Descriptor copy(
+            ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat held {};
+        if (copy.get() < 0 || ::fstat(copy.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            held.st_uid != ::geteuid() || ::flock(copy.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        struct stat now {};
+        if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+            ::unlinkat(folder, name.constData(), 0);
+        }
+    }
+}
+
+// Writes `contents` to a new file beside `target` in `folder` and renames it over `target`. The
+// new file holds every byte, on the disk, before the rename; until then the old file is
+// untouched. A copy that a crash leaves behind is a hidden file, never the settings file.
+bool ReplaceFile(int folder, const QByteArray& target, const QByteArray& contents,
+                 const std::optional<Ownership>& kept, QString* failure) {
+    QByteArray scratch;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        scratch = QDir(folder).filePath(
-            QStringLiteral(".%1.%2")
-                .arg(info.fileName())
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        // A new file gets the mode the user's umask gives; a replacement starts private.
-        fd = ::open(QFile::encodeName(scratch).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                    kept ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        scratch = ScratchName(target, QRandomGenerator::global()->generate());
+        // A new file gets what 0644 less the user's umask leaves: no one else may write it. A
+        // replacement starts private.
+        fd = ::openat(folder, scratch.constData(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kept ? 0600 : 0644);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return false;
+    if (fd < 0) {
+        *failure = QStringLiteral("无法在文件夹中创建文件：%1").arg(SystemError(errno));
+        return false;
+    }
     Descriptor file(fd);
-    const QByteArray scratchName = QFile::encodeName(scratch);
-    bool ready = WriteAll(fd, contents) && ::fsync(fd) == 0;
+    // Marks the copy as in the making for a writer that looks for stale ones.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    int error = 0;
+    const auto check = [&error](bool ok) {
+        if (!ok && error == 0) error = errno != 0 ? errno : EIO;
+        return ok;
+    };
+    errno = 0;
+    bool ready = check(WriteAll(fd, contents)) && check(::fsync(fd) == 0);
     if (ready) {
         const std::optional<QByteArray> back = ReadUpTo(fd, contents.size() + 1);
         ready = back && *back == contents;
+        if (!ready && error == 0) error = EIO;
     }
     if (ready && kept) {
         struct stat st {};
-        ready = ::fstat(fd, &st) == 0;
+        ready = check(::fstat(fd, &st) == 0);
         if (ready && (st.st_uid != kept->owner || st.st_gid != kept->group)) {
             ready = ::fchown(fd, kept->owner, kept->group) == 0;
             // The user's own file in a group the user is not in (as `chown user` after an
             // administrator's run leaves it): only root could give the copy that group, and
             // refusing would lose every save. The owner stays; the group becomes the user's.
             if (!ready && errno == EPERM && kept->owner == st.st_uid) ready = true;
+            check(ready);
         }
-        if (ready) ready = ::fchmod(fd, kept->mode & 07777) == 0;
+        if (ready) ready = check(::fchmod(fd, kept->mode & 07777) == 0);
     }
-    ready = file.close() && ready;
-    if (!ready || ::rename(scratchName.constData(), QFile::encodeName(target).constData()) != 0) {
-        ::unlink(scratchName.constData());
+    ready = check(file.close()) && ready;
+    if (ready)
+        ready = check(::renameat(folder, scratch.constData(), folder, target.constData()) == 0);
+    if (!ready) {
+        ::unlinkat(folder, scratch.constData(), 0);
+        *failure = QStringLiteral("写入 %1 失败：%2").arg(Shown(target), SystemError(error));
         return false;
     }
     // The rename itself reaches the disk with the folder's entry.
-    const int dir =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -330,91 +493,134 @@ bool ReplaceFile(const QString& target, const QByteArray& contents,
     return true;
 }
 
+bool WriteValue(const QString& section, const QString& key, const QString& value,
+                const QByteArray& path, QString* failure) {
+    const QByteArray sectionBytes = NameBytes(section);
+    const QByteArray keyBytes = NameBytes(key);
+    const QByteArray valueBytes = value.toLatin1();
+    if (!CanStore(sectionBytes, keyBytes, valueBytes)) {
+        *failure = QStringLiteral("名称或值不能写入设置文件");
+        return false;
+    }
+    if (path.isEmpty()) {
+        *failure = QStringLiteral("没有保存设置的位置：程序的文件夹不能使用，也没有用户自己的配置文件夹");
+        return false;
+    }
+    const TrustedPlace place = ResolveTrustedPath(path);
+    if (!place.trusted()) {
+        *failure = place.refusal;
+        return false;
+    }
+    const int folder = place.folder.get();
+    const QByteArray& name = place.name;
+    struct stat st {};
+    if (!place.exists) {
+        // A link to nothing: writing would make a file where the link's owner pointed.
+        if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            *failure = QStringLiteral("%1 指向的文件不存在").arg(Shown(path));
+            return false;
+        }
+    } else {
+        if (name == "." || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode)) {
+            *failure = QStringLiteral("%1 不是普通文件").arg(Shown(path));
+            return false;
+        }
+        if (::faccessat(folder, name.constData(), W_OK, AT_EACCESS) != 0) {
+            *failure = QStringLiteral("%1 不能写入：%2").arg(Shown(path), SystemError(errno));
+            return false;
+        }
+    }
+
+    // Held from the read to the rename: a write between them would be lost.
+    WriterLock lock;
+    if (!lock.take(folder, name + ".lock")) {
+        *failure = QStringLiteral("设置文件正被另一个程序写入，或其文件夹不能写入");
+        return false;
+    }
+    RemoveStaleCopies(folder, name);
+
+    QByteArray contents;
+    std::optional<Ownership> kept;
+    Descriptor current(
+        ::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (current.get() >= 0) {
+        if (::fstat(current.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            *failure = QStringLiteral("%1 不是普通文件").arg(Shown(path));
+            return false;
+        }
+        if (st.st_size > kProfileWriteLimit) {
+            *failure =
+                QStringLiteral("%1 大于 %2 MiB").arg(Shown(path)).arg(kProfileWriteLimit >> 20);
+            return false;
+        }
+        kept = Ownership{st.st_uid, st.st_gid, st.st_mode};
+        const std::optional<QByteArray> read = ReadUpTo(current.get(), kProfileWriteLimit + 1);
+        if (!read || read->size() > kProfileWriteLimit) {
+            *failure = QStringLiteral("无法读取 %1").arg(Shown(path));
+            return false;
+        }
+        contents = *read;
+    } else if (errno != ENOENT) {
+        *failure = QStringLiteral("无法读取 %1：%2").arg(Shown(path), SystemError(errno));
+        return false;
+    }
+    const std::optional<QByteArray> updated = Updated(contents, sectionBytes, keyBytes, valueBytes);
+    if (!updated) {
+        *failure = QStringLiteral("%1 中存入的值无法读回").arg(Shown(path));
+        return false;
+    }
+    if (kept && *updated == contents) return true;
+    return ReplaceFile(folder, name, *updated, kept, failure);
+}
+
 }  // namespace
 
 int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_t defaultValue,
-                              const QString& path) {
+                              const QByteArray& path) {
     try {
         const QByteArray wantedSection = NameBytes(section);
         const QByteArray wantedKey = NameBytes(key);
+        if (wantedKey.isEmpty()) return defaultValue;
+        const TrustedPlace place = ResolveTrustedPath(path);
+        if (!place.trusted() || !place.exists) return defaultValue;
         // Only regular files: opening a pipe or a device could block or never end. Some regular
         // files block too (the kernel log in /proc waits for news): the read must not wait.
-        if (wantedKey.isEmpty() || !QFileInfo(path).isFile()) return defaultValue;
-        Descriptor file(::open(QFile::encodeName(path).constData(),
-                               O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        struct stat st {};
-        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            return defaultValue;
-        }
+        QString refusal;
+        const FileDescriptor file =
+            OpenTrustedFile(place.folder.get(), place.name, O_RDONLY | O_NONBLOCK, &refusal);
+        if (!file.valid()) return defaultValue;
         const std::optional<QByteArray> contents = ReadPrefix(file.get());
         if (!contents) return defaultValue;
-        QByteArrayView rest(*contents);
-        if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(kByteOrderMark.size());
-        bool inSection = false;
-        while (!rest.isEmpty()) {
-            const qsizetype newline = rest.indexOf('\n');
-            const QByteArrayView text = newline < 0 ? rest : rest.first(newline);
-            rest = newline < 0 ? QByteArrayView() : rest.sliced(newline + 1);
-            const Line line = ParseLine(text);
-            if (line.kind == LineKind::Section) {
-                if (inSection) break;
-                inSection = SameName(line.name, wantedSection);
-            } else if (inSection && line.kind == LineKind::Key && SameName(line.name, wantedKey)) {
-                return LeadingInteger(line.value);
-            }
-        }
-        return defaultValue;
+        const std::optional<QByteArrayView> value = FindValue(*contents, wantedSection, wantedKey);
+        return value ? LeadingInteger(*value) : defaultValue;
     } catch (const std::bad_alloc&) {
         // The start-up's guard knows run-time errors only; a file we cannot read is missing.
         return defaultValue;
     }
 }
 
+int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_t defaultValue,
+                              const QString& path) {
+    return GetPrivateProfileIntA(section, key, defaultValue, QFile::encodeName(path));
+}
+
+bool WritePrivateProfileStringA(const QString& section, const QString& key, const QString& value,
+                                const QByteArray& path, QString* failure) {
+    QString reason;
+    bool written = false;
+    try {
+        written = WriteValue(section, key, value, path, &reason);
+    } catch (const std::bad_alloc&) {
+        reason = QStringLiteral("内存不足");
+    }
+    if (failure != nullptr) *failure = written ? QString() : reason;
+    return written;
+}
+
 bool WritePrivateProfileStringA(const QString& section, const QString& key, const QString& value,
                                 const QString& path) {
-    try {
-        const QByteArray sectionBytes = NameBytes(section);
-        const QByteArray keyBytes = NameBytes(key);
-        const QByteArray valueBytes = value.toLatin1();
-        if (path.isEmpty() || !CanStore(sectionBytes, keyBytes, valueBytes)) return false;
-
-        QString target = path;
-        QFileInfo info(path);
-        if (info.isSymLink()) {
-            target = info.canonicalFilePath();  // empty for a broken link
-            if (target.isEmpty()) return false;
-            info = QFileInfo(target);
-            // A link to itself resolves to itself; writing would replace the link by a file.
-            if (info.isSymLink() || !info.exists()) return false;
-        }
-        if (info.exists() && (!info.isFile() || !info.isWritable())) return false;
-
-        // Held from the read to the rename: a write between them would be lost.
-        WriterLock lock;
-        if (!lock.take(target + QStringLiteral(".lock"))) return false;
-
-        const QByteArray native = QFile::encodeName(target);
-        QByteArray contents;
-        std::optional<Ownership> kept;
-        Descriptor current(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (current.get() >= 0) {
-            struct stat st {};
-            if (::fstat(current.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-            if (st.st_size > kProfileReadLimit) return false;
-            kept = Ownership{st.st_uid, st.st_gid, st.st_mode};
-            const std::optional<QByteArray> read = ReadUpTo(current.get(), kProfileReadLimit + 1);
-            if (!read || read->size() > kProfileReadLimit) return false;
-            contents = *read;
-        } else if (errno != ENOENT) {
-            return false;
-        }
-        const QByteArray updated = WithValue(contents, sectionBytes, keyBytes, valueBytes);
-        if (updated.size() > kProfileReadLimit) return false;
-        if (kept && updated == contents) return true;
-        return ReplaceFile(target, updated, kept);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return WritePrivateProfileStringA(section, key, value, QFile::encodeName(path));
 }
 
 }  // namespace platform

@@ -17,15 +17,16 @@ namespace {
 
 void Form_Load(frmMain&) {
     try {
+        const QByteArray source = SettingsSourcePath();
         TransparentOn = platform::GetPrivateProfileIntA(kSettingsSection, kKeyTransparent, 0,
-                                                        SettingsPath) != 0
+                                                        source) != 0
                             ? kFlagOn
                             : kFlagOff;
         const int32_t deep =
-            platform::GetPrivateProfileIntA(kSettingsSection, kKeyTransparentDeep, 0, SettingsPath);
+            platform::GetPrivateProfileIntA(kSettingsSection, kKeyTransparentDeep, 0, source);
         TransparentDeep = platform::ToInt16(QString::number(deep).toDouble());
         SmallFormOn = platform::GetPrivateProfileIntA(kSettingsSection, kKeySmallForm, 0,
-                                                      SettingsPath) != 0
+                                                      source) != 0
                           ? kFlagOn
                           : kFlagOff;
         ApplySettings(TransparentOn, TransparentDeep, SmallFormOn);

@@ -9,6 +9,7 @@
 
 #include "module1.h"
 #include "platform/dialog_controls.h"
+#include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
 #include "platform/window_services.h"
@@ -152,11 +153,22 @@ void frmSetting::Command1_Click() {
         transparencyText = QStringLiteral("0");
     }
     TransparentDeep = static_cast<int16_t>(HScroll1->value());
-    platform::WritePrivateProfileStringA(kSettingsSection, kKeyTransparent, transparencyText,
-                                         SettingsPath);
-    platform::WritePrivateProfileStringA(kSettingsSection, kKeyTransparentDeep,
-                                         QString::number(TransparentDeep), SettingsPath);
-    platform::WritePrivateProfileStringA(kSettingsSection, kKeySmallForm, modeText, SettingsPath);
+    // The settings stay in force for the run either way; a store that failed is said, since the
+    // next start would otherwise bring back the old ones unannounced.
+    QString failure;
+    const bool stored =
+        platform::WritePrivateProfileStringA(kSettingsSection, kKeyTransparent, transparencyText,
+                                             SettingsPath, &failure) &&
+        platform::WritePrivateProfileStringA(kSettingsSection, kKeyTransparentDeep,
+                                             QString::number(TransparentDeep), SettingsPath,
+                                             &failure) &&
+        platform::WritePrivateProfileStringA(kSettingsSection, kKeySmallForm, modeText,
+                                             SettingsPath, &failure);
+    if (!stored) {
+        platform::MessageBox(
+            texts::kStoreFailed + QStringLiteral("\r\n") + failure + QStringLiteral("。"),
+            texts::kSettingCaption, platform::MessageIcon::Critical, platform::MessageButtons::Ok);
+    }
     ApplySettings(TransparentOn, TransparentDeep, SmallFormOn);
     close();
 }

@@ -15,7 +15,8 @@
 #include "window/frm_main.h"
 #include "window/texts.h"
 
-QString SettingsPath;
+QByteArray SettingsPath;
+QByteArray ProgramSettingsPath;
 int16_t TransparentOn = kFlagOff;
 int16_t TransparentDeep = 0;
 int16_t SmallFormOn = kFlagOff;
@@ -27,7 +28,10 @@ bool AppMain() {
                                  platform::MessageIcon::Question, platform::MessageButtons::YesNo);
         if (answer == platform::MessageResult::No) return false;
     }
-    SettingsPath = SettingsPathFor(platform::ProgramDirectory());
+    const QByteArray programFolder = platform::ProgramFolder();
+    SettingsPath = SettingsPathFor(programFolder);
+    const QByteArray beside = SettingsPathIn(programFolder);
+    ProgramSettingsPath = SettingsPath == beside ? QByteArray() : beside;
     ConnectMainWindowHandlers();
     auto* form = new frmMain();  // runs its load handler; deleted by main() after the run
     platform::CentreOnScreen(form);
@@ -36,24 +40,32 @@ bool AppMain() {
     return true;
 }
 
-QString SettingsPathFor(const QString& programDirectory) {
+QByteArray SettingsPathFor(const QByteArray& programFolder) {
     // An installed copy's folder belongs to the package manager, also when root could write
-    // there; any other folder that cannot be written would lose the user's settings silently.
-    if (!platform::IsInstalledCopy(programDirectory) &&
-        platform::DirectoryIsWritable(programDirectory)) {
-        return SettingsPathIn(programDirectory);
+    // there; a folder that cannot be written would lose the user's settings silently, and one
+    // that someone else could change is no place to write (nor a link there to follow).
+    if (!platform::IsInstalledCopy(programFolder) &&
+        platform::FolderIsTrustedAndWritable(programFolder)) {
+        return SettingsPathIn(programFolder);
     }
-    const QString userDirectory = platform::UserConfigDirectory();
+    const QByteArray userFolder = platform::UserConfigFolder();
     // Without a folder of the user's the settings are not stored at all.
-    if (userDirectory.isEmpty()) return {};
-    return SettingsPathIn(userDirectory);
+    if (userFolder.isEmpty()) return {};
+    return SettingsPathIn(userFolder);
 }
 
-QString SettingsPathIn(const QString& directory) {
-    if (directory.endsWith(QLatin1Char('\\')) || directory.endsWith(QLatin1Char('/'))) {
-        return directory + QStringLiteral("settings.ini");
+QByteArray SettingsPathIn(const QByteArray& folder) {
+    if (folder.endsWith('\\') || folder.endsWith('/')) return folder + "settings.ini";
+    return folder + "/settings.ini";
+}
+
+QByteArray SettingsSourcePath() {
+    // What OK stored last wins over the copy's own file, which is only a starting point.
+    if (!SettingsPath.isEmpty() && platform::EntryExists(SettingsPath)) return SettingsPath;
+    if (!ProgramSettingsPath.isEmpty() && platform::EntryExists(ProgramSettingsPath)) {
+        return ProgramSettingsPath;
     }
-    return directory + QStringLiteral("/settings.ini");
+    return SettingsPath;
 }
 
 void SetWindowAlpha(QWidget* window, int16_t alpha) {

@@ -2,6 +2,7 @@
 #ifndef TESSEL_SHELL_MODULE1_H
 #define TESSEL_SHELL_MODULE1_H
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -11,7 +12,11 @@ class QWidget;
 constexpr int16_t kFlagOn = -1;
 constexpr int16_t kFlagOff = 0;
 
-extern QString SettingsPath;
+// Where OK stores the settings, as the file system's bytes; empty when there is no such place.
+extern QByteArray SettingsPath;
+// The file beside the program when the settings are stored elsewhere, read at start while
+// nothing is stored at SettingsPath yet; empty otherwise.
+extern QByteArray ProgramSettingsPath;
 extern int16_t TransparentOn;
 extern int16_t TransparentDeep;  // 0 to 80, in the settings dialog's slider units
 extern int16_t SmallFormOn;
@@ -26,12 +31,16 @@ inline const QString kKeySmallForm = QStringLiteral("state_smallfrm");
 // then and the program ends.
 bool AppMain();
 
-// Beside the program when its folder is writable and holds no installed-copy marker (a build
-// or portable copy), else in the user's configuration folder for this program; empty, so that
-// nothing is read or stored, when the user has no such folder.
-QString SettingsPathFor(const QString& programDirectory);
-// "settings.ini" in `directory`, without a doubled separator when it is a root.
-QString SettingsPathIn(const QString& directory);
+// Beside the program when its folder holds no installed-copy marker (a build or portable copy),
+// is trusted (see platform/trusted_path.h) and can be written; else in the user's
+// configuration folder for this program; empty, so that nothing is stored, when the user has no
+// such folder.
+QByteArray SettingsPathFor(const QByteArray& programFolder);
+// "settings.ini" in `folder`, without a doubled separator when it is a root.
+QByteArray SettingsPathIn(const QByteArray& folder);
+// The file the settings are read from at start: SettingsPath when something is there, else
+// ProgramSettingsPath when something is there, else SettingsPath (nothing to read).
+QByteArray SettingsSourcePath();
 
 // Makes `window` layered with the given alpha (0-255); an alpha outside that is the overflow error.
 void SetWindowAlpha(QWidget* window, int16_t alpha);

@@ -56,6 +56,8 @@ inline const QString kLevelMaximum = QStringLiteral("80 %");
 inline const QString kCurrentLevel = QStringLiteral("当前值： ");
 inline const QString kOk = QStringLiteral("确定");
 inline const QString kCancel = QStringLiteral("取消");
+// Said when OK could not store the settings, followed by the reason.
+inline const QString kStoreFailed = QStringLiteral("无法保存设置。");
 
 inline const QString kProductName = QStringLiteral("Vantor");
 inline const QString kVersionPrefix = QStringLiteral("版本");

@@ -140,7 +140,7 @@ struct ShownWindow {
 
     bool open() {
         if (!settingsFolder.isValid()) return false;
-        SettingsPath = settingsFolder.filePath(QStringLiteral("settings.ini"));
+        SettingsPath = QFile::encodeName(settingsFolder.filePath(QStringLiteral("settings.ini")));
         ConnectMainWindowHandlers();
         window = std::make_unique<frmMain>();
         window->show();

@@ -62,7 +62,8 @@ struct HostileFile {
     Setup setup = Setup::Regular;
     QByteArray content;  // for Regular, Unreadable and the immutable ones
     Settings expected;
-    // OK in the dialog stores the three keys there; otherwise the path is left as it was.
+    // OK in the dialog stores the three keys there; otherwise the path is left as it was and OK
+    // says that nothing was stored.
     bool writable = true;
     // Only started as a separate process, where a runaway read is bounded and killed.
     bool processOnly = false;
@@ -124,21 +125,20 @@ inline QList<HostileFile> Table() {
     add(QStringLiteral("NUL inside a key name"),
         Bytes("[settings]\ntrans\0parent=1\ntransparent_deep=9\n"), {0, 9, 0});
 
-    // Only the first 64 KiB are read, and a file beyond that is never rewritten.
+    // Only the first 64 KiB are read; OK stores the keys where they are read and copies the
+    // rest through.
     QByteArray big;
     const QByteArray comment = ";" + QByteArray(1023, 'c') + "\n";
     big.reserve(20 * 1024 * 1024 + 100);
     while (big.size() < 20 * 1024 * 1024) big += comment;
-    add(QStringLiteral("20 MB of comments, then the keys"), big + Keys("1", "40", "1"), {})
-        ->writable = false;
-    add(QStringLiteral("the keys, then 20 MB of comments"), Keys("1", "40", "1") + big, {-1, 40, -1})
-        ->writable = false;
+    add(QStringLiteral("20 MB of comments, then the keys"), big + Keys("1", "40", "1"), {});
+    add(QStringLiteral("the keys, then 20 MB of comments"), Keys("1", "40", "1") + big,
+        {-1, 40, -1});
     add(QStringLiteral("1 MB line without '='"),
-        Section(QByteArray(1024 * 1024, 'j') + "\ntransparent=1\ntransparent_deep=20\n"), {})
-        ->writable = false;
+        Section(QByteArray(1024 * 1024, 'j') + "\ntransparent=1\ntransparent_deep=20\n"), {});
     add(QStringLiteral("1 MB of leading zeros"),
-        Section("transparent=1\ntransparent_deep=" + QByteArray(1024 * 1024, '0') + "5\n"), {-1, 0, 0})
-        ->writable = false;
+        Section("transparent=1\ntransparent_deep=" + QByteArray(1024 * 1024, '0') + "5\n"),
+        {-1, 0, 0});
     add(QStringLiteral("60 KB of leading zeros"),
         Section("transparent=1\ntransparent_deep=" + QByteArray(60 * 1024, '0') + "5\n"), {-1, 5, 0});
     for (const auto& [name, content, expected] :

@@ -72,7 +72,7 @@ struct LibraryWindow {
     bool open() {
         if (!settingsFolder.isValid() || !programFolder.isValid()) return false;
         platform::SetProgramDirectoryForTesting(programFolder.path());
-        SettingsPath = settingsFolder.filePath(QStringLiteral("settings.ini"));
+        SettingsPath = QFile::encodeName(settingsFolder.filePath(QStringLiteral("settings.ini")));
         ConnectMainWindowHandlers();
         window = std::make_unique<frmMain>();
         window->show();

@@ -1,7 +1,8 @@
 // Preloaded into a real Tessel process to watch it from inside without changing it: reports on
 // standard error when the main window is on screen, with its alpha and layout; then, when
 // TESSEL_PROBE_EVALUATE holds an expression, presses "=" on it and reports the result box; when
-// TESSEL_PROBE_OK is set, opens the settings dialog from the Options menu and presses OK; and
+// TESSEL_PROBE_OK is set, opens the settings dialog from the Options menu and presses OK (and
+// reports the box that says the settings could not be stored, if one comes); and
 // finally closes the main window as the user's close box would.
 #include <QAbstractButton>
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -94,11 +96,22 @@ private:
                     modal->close();
                     return;
                 }
-                ok->click();
+                // From the event loop: a box that OK raises runs its own, where this timer fires.
+                QMetaObject::invokeMethod(ok, &QPushButton::click, Qt::QueuedConnection);
                 step_ = Step::WaitForDialogClosed;
                 return;
             }
             case Step::WaitForDialogClosed: {
+                // OK tells when it could not store the settings: reported, then closed.
+                if (auto* box = qobject_cast<QMessageBox*>(modal);
+                    box != nullptr && box != closing_) {
+                    Report(
+                        QStringLiteral("store refused \"%1\"")
+                            .arg(box->text().replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+                    closing_ = box;
+                    box->accept();
+                    return;
+                }
                 if (modal != nullptr || window == nullptr) return;
                 auto* check = window->findChild<QAbstractButton*>(QStringLiteral("Check1"));
                 Report(QStringLiteral("ok pressed alpha %1 compact %2")

@@ -2,6 +2,7 @@
 // settings dialog's OK over each: the values taken, the window's alpha and layout, and what
 // the file looks like afterwards.
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -92,14 +93,17 @@ private:
 };
 
 void TestHostileSettings::initTestCase() {
-    // Nothing here should raise a box; one that appears is recorded and closed.
+    // Only OK's word that it stored nothing may raise a box; each one is recorded and closed.
     connect(&modalTimer_, &QTimer::timeout, this, &TestHostileSettings::closeModals);
     modalTimer_.start(20);
 }
 
 void TestHostileSettings::closeModals() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        modalsSeen_.append(modal->windowTitle());
+        QString seen = modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            seen += QLatin1Char('|') + box->text().section(QStringLiteral("\r\n"), 0, 0);
+        modalsSeen_.append(seen);
         modal->close();
     }
 }
@@ -123,7 +127,7 @@ void TestHostileSettings::startAndOk() {
     if (!row.note.isEmpty()) qInfo("%s", qPrintable(row.note));
     const QString path = folder.filePath(QStringLiteral("settings.ini"));
 
-    SettingsPath = path;
+    SettingsPath = QFile::encodeName(path);
     TransparentOn = 0;
     TransparentDeep = 0;
     SmallFormOn = 0;
@@ -185,7 +189,9 @@ void TestHostileSettings::startAndOk() {
                  QStringList{QStringLiteral("settings.ini")});
     }
     window.reset();
-    QVERIFY2(modalsSeen_.isEmpty(), qPrintable(modalsSeen_.join(QLatin1Char(','))));
+    const QStringList expectedModals =
+        row.writable ? QStringList() : QStringList{QStringLiteral("程序选项|无法保存设置。")};
+    QVERIFY2(modalsSeen_ == expectedModals, qPrintable(modalsSeen_.join(QLatin1Char(','))));
 }
 
 QTEST_MAIN(TestHostileSettings)

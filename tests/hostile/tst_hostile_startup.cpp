@@ -47,11 +47,28 @@ struct Run {
 };
 
 // Starts the copy of the program in `folder` with the probe preloaded, and waits for it to end.
+// Environment values given as bytes, which text cannot carry when they are not UTF-8.
+using RawEnvironment = QList<QPair<QByteArray, QByteArray>>;
+
+// `bytes` as printf's %b reads it back: every byte an octal escape.
+QString Escaped(const QByteArray& bytes) {
+    QString escaped;
+    for (const char c : bytes) {
+        escaped +=
+            QStringLiteral("\\0%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
+    }
+    return escaped;
+}
+
+// `runAs`, when not 0, is the user the program runs as (started by root through setpriv).
 Run StartProgram(const QString& folder, const QString& home, bool pressOk,
-                 const QString& evaluate = QString()) {
+                 const QString& evaluate = QString(), const RawEnvironment& raw = {},
+                 uid_t runAs = 0) {
     QTemporaryDir runtime;
     Run run;
-    if (!runtime.isValid() || ::chmod(QFile::encodeName(runtime.path()).constData(), 0700) != 0) {
+    const QByteArray runtimeName = QFile::encodeName(runtime.path());
+    if (!runtime.isValid() || ::chmod(runtimeName.constData(), 0700) != 0 ||
+        (runAs != 0 && ::chown(runtimeName.constData(), runAs, runAs) != 0)) {
         run.output = QStringLiteral("no runtime folder");
         return run;
     }
@@ -68,7 +85,6 @@ Run StartProgram(const QString& folder, const QString& home, bool pressOk,
     env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
     if (pressOk) env.insert(QStringLiteral("TESSEL_PROBE_OK"), QStringLiteral("1"));
     if (!evaluate.isEmpty()) env.insert(QStringLiteral("TESSEL_PROBE_EVALUATE"), evaluate);
-    process.setProcessEnvironment(env);
     process.setWorkingDirectory(home);
     process.setProcessChannelMode(QProcess::MergedChannels);
     // A reader that runs away with an endless file is stopped at 2 GiB instead of the machine's
@@ -78,7 +94,35 @@ Run StartProgram(const QString& folder, const QString& home, bool pressOk,
         const rlimit limit{2ull << 30, 2ull << 30};
         ::setrlimit(RLIMIT_AS, &limit);
     });
-    process.start(QDir(folder).filePath(QStringLiteral("Tessel")), {});
+    const QString program = QDir(folder).filePath(QStringLiteral("Tessel"));
+    if (raw.isEmpty() && runAs == 0) {
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+    } else {
+        // The shell sets them from escapes and starts the program; the probe goes only into it.
+        QString script;
+        for (const auto& [name, value] : raw) {
+            const QString variable = QString::fromLatin1(name);
+            env.insert(QStringLiteral("TESSEL_TEST_RAW_") + variable, Escaped(value));
+            script += QStringLiteral("%1=\"$(printf '%b' \"$TESSEL_TEST_RAW_%1\")\"; export %1; ")
+                          .arg(variable);
+        }
+        env.insert(QStringLiteral("TESSEL_TEST_PRELOAD"), env.value(QStringLiteral("LD_PRELOAD")));
+        env.remove(QStringLiteral("LD_PRELOAD"));
+        const QString start =
+            QStringLiteral("LD_PRELOAD=\"$TESSEL_TEST_PRELOAD\"; export LD_PRELOAD; exec \"$0\"");
+        if (runAs == 0) {
+            script += start;
+        } else {
+            script +=
+                QStringLiteral(
+                    "exec setpriv --reuid=%1 --regid=%1 --clear-groups /bin/sh -c '%2' \"$0\"")
+                    .arg(runAs)
+                    .arg(start);
+        }
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, program});
+    }
     run.started = process.waitForStarted(5000);
     if (!run.started) {
         run.output = process.errorString();
@@ -116,6 +160,41 @@ Run StartProgram(const QString& folder, const QString& home, bool pressOk,
     return run;
 }
 
+// Every file below `root` with its bytes, and every link with its target, to tell a change.
+QByteArray TreeShot(const QString& root) {
+    QByteArray shot;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList paths;
+    while (it.hasNext()) paths << it.next();
+    paths.sort();
+    for (const QString& path : paths) {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0) continue;
+        shot += native + " mode=" + QByteArray::number(st.st_mode, 8) + " uid=" +
+                QByteArray::number(st.st_uid);
+        if (S_ISLNK(st.st_mode))
+            shot += " link=" + QFile::encodeName(QFileInfo(path).symLinkTarget());
+        if (S_ISREG(st.st_mode) && !path.endsWith(QStringLiteral("/Tessel")) &&
+            !path.endsWith(QStringLiteral(".so"))) {
+            shot += " bytes=" + hostile::ReadBytes(path).toHex();
+        }
+        shot += '\n';
+    }
+    return shot;
+}
+
+// The three keys as OK stored them, "1 40 1" or "<missing>"s, from the file at `path`.
+QByteArray StoredKeys(const QString& path) {
+    const QList<QByteArray> lines = hostile::Lines(hostile::ReadBytes(path));
+    QList<QByteArray> values;
+    for (const char* key : {"transparent", "transparent_deep", "state_smallfrm"}) {
+        values << hostile::ValueAt(lines, hostile::KeyLine(lines, key));
+    }
+    return values.join(' ');
+}
+
 bool CopyProgram(const QString& folder) {
     for (const char* file : {TESSEL_PROGRAM_FILE, ORRIN_LIBRARY_FILE}) {
         const QString source = QString::fromLocal8Bit(file);
@@ -136,12 +215,16 @@ private slots:
     void startAndOk();
     void readOnlyProgramFolder();
     void folderNameNotUtf8();
+    void anotherUsersFolder_data();
+    void anotherUsersFolder();
+    void pathsNotUtf8_data();
+    void pathsNotUtf8();
 
 private:
-    void expectClean(const Run& run);
+    void expectClean(const Run& run, bool okPressed = true);
 };
 
-void TestHostileStartup::expectClean(const Run& run) {
+void TestHostileStartup::expectClean(const Run& run, bool okPressed) {
     QVERIFY2(run.started, qPrintable(run.output));
     QVERIFY2(run.shownAfterMs >= 0,
              qPrintable(QStringLiteral("no window within %1 ms:\n").arg(kShowWithinMs) + run.output));
@@ -152,7 +235,7 @@ void TestHostileStartup::expectClean(const Run& run) {
                             .arg(run.status == QProcess::CrashExit ? "crash" : "exit") +
                         run.output));
     QVERIFY2(!run.output.contains(QStringLiteral("probe: unexpected")), qPrintable(run.output));
-    QVERIFY2(run.okPressed, qPrintable(run.output));
+    QCOMPARE(run.okPressed, okPressed);
 }
 
 void TestHostileStartup::startAndOk_data() {
@@ -185,6 +268,8 @@ void TestHostileStartup::startAndOk() {
     QCOMPARE(run.compact, row.expected.small == -1 ? 1 : 0);
 
     const QString path = folder.filePath(QStringLiteral("settings.ini"));
+    // A store that failed is said, and only then.
+    QCOMPARE(run.output.contains(QStringLiteral("probe: store refused \"无法保存设置。")), !row.writable);
     if (!row.writable) {
         QCOMPARE(hostile::Snapshot(folder.path()), shotBefore);
         return;
@@ -200,8 +285,9 @@ void TestHostileStartup::startAndOk() {
     QVERIFY2(lost.isEmpty(), qPrintable(lost));
 }
 
-// An installed copy's folder refuses writes: the settings beside it are neither read nor
-// touched, and OK stores them in the user's configuration folder instead.
+// A copy whose folder refuses writes: the settings beside it are read, OK stores them in the
+// user's configuration folder, and from then on that file is read first, the one beside the
+// program left as it was.
 void TestHostileStartup::readOnlyProgramFolder() {
     QTemporaryDir folder;
     QTemporaryDir home;
@@ -210,28 +296,44 @@ void TestHostileStartup::readOnlyProgramFolder() {
     QVERIFY(hostile::WriteBytes(folder.filePath(QStringLiteral("settings.ini")),
                                 hostile::Keys("1", "40", "1")));
     ImmutableGuard guard;
-    if (!SetImmutable(folder.path(), true)) {
+    const QByteArray nativeFolder = QFile::encodeName(folder.path());
+    // Permission bits stop anyone but root; root needs the immutable flag.
+    struct Restore {
+        QByteArray path;
+        ~Restore() { ::chmod(path.constData(), 0755); }
+    } restore{nativeFolder};
+    if (::geteuid() != 0) {
+        QCOMPARE(::chmod(nativeFolder.constData(), 0555), 0);
+    } else if (!SetImmutable(folder.path(), true)) {
         QSKIP("the immutable flag needs root on a file system with it");
+    } else {
+        guard.paths.append(folder.path());
     }
-    guard.paths.append(folder.path());
     const QByteArray shotBefore = hostile::Snapshot(folder.path());
 
-    const Run run = StartProgram(folder.path(), home.path(), true);
+    Run run = StartProgram(folder.path(), home.path(), true);
     expectClean(run);
     if (QTest::currentTestFailed()) return;
-    QCOMPARE(run.alpha, 255);
-    QCOMPARE(run.compact, 0);
+    QCOMPARE(run.alpha, 153);  // level 40
+    QCOMPARE(run.compact, 1);
+    QVERIFY2(!run.output.contains(QStringLiteral("store refused")), qPrintable(run.output));
     QCOMPARE(hostile::Snapshot(folder.path()), shotBefore);
 
-    QStringList stored;
-    QDirIterator it(home.path(), {QStringLiteral("settings.ini")}, QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) stored.append(it.next());
-    QCOMPARE(stored.size(), 1);
-    const QList<QByteArray> lines = hostile::Lines(hostile::ReadBytes(stored[0]));
-    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent")), QByteArray("0"));
-    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent_deep")), QByteArray("0"));
-    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "state_smallfrm")), QByteArray(""));
+    const QString stored = home.filePath(QStringLiteral(".config/Tessel/settings.ini"));
+    QList<QByteArray> lines = hostile::Lines(hostile::ReadBytes(stored));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent")), QByteArray("1"));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "transparent_deep")),
+             QByteArray("40"));
+    QCOMPARE(hostile::ValueAt(lines, hostile::KeyLine(lines, "state_smallfrm")), QByteArray("1"));
+
+    // What was stored last wins over the file beside the program.
+    QVERIFY(hostile::WriteBytes(stored, hostile::Keys("1", "20", "0")));
+    run = StartProgram(folder.path(), home.path(), false);
+    expectClean(run, false);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(run.alpha, 204);  // level 20
+    QCOMPARE(run.compact, 0);
+    QCOMPARE(hostile::Snapshot(folder.path()), shotBefore);
 }
 
 // A folder whose name is not UTF-8 ("caf" and the Latin-1 byte of "é"), with a look-alike beside
@@ -274,6 +376,175 @@ void TestHostileStartup::folderNameNotUtf8() {
     QDirIterator stored(home.path(), {QStringLiteral("settings.ini")}, QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
     QVERIFY2(!stored.hasNext(), qPrintable(stored.hasNext() ? stored.next() : QString()));
+}
+
+// Another user's hand in the program's folder: theirs, or above a folder of root's, or one that
+// anyone may write. Root runs the copy and presses OK: nothing there is read, written or
+// followed (their settings.ini leads to a file of root's), and the settings go to root's own
+// configuration folder.
+void TestHostileStartup::anotherUsersFolder_data() {
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("victimIsRoot");  // else a normal user, 65534
+    QTest::newRow("another user's folder, a link to root's file") << QStringLiteral("link") << true;
+    QTest::newRow("another user's sticky folder, a link to a user's file")
+        << QStringLiteral("sticky") << false;
+    QTest::newRow("root's folder inside another user's") << QStringLiteral("parent") << true;
+    QTest::newRow("a folder anyone may write") << QStringLiteral("open") << true;
+}
+
+void TestHostileStartup::anotherUsersFolder() {
+    QFETCH(QString, layout);
+    QFETCH(bool, victimIsRoot);
+    if (::geteuid() != 0) QSKIP("folders of another user need root");
+    if (!victimIsRoot && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+        QSKIP("setpriv (util-linux) is not installed");
+    }
+    // The victim runs the program; the other user owns the folder.
+    const uid_t victimUser = victimIsRoot ? 0 : 65534;
+    const uid_t kOtherUser = victimIsRoot ? 65534 : 65533;
+    QTemporaryDir base;
+    QTemporaryDir home;
+    QVERIFY(base.isValid() && home.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    QCOMPARE(::chown(QFile::encodeName(home.path()).constData(), victimUser, victimUser), 0);
+    // A file of the victim's that the other user cannot even read.
+    const QString victim = home.filePath(QStringLiteral("victim.conf"));
+    QVERIFY(hostile::WriteBytes(victim, QByteArray("Host *\n    ForwardAgent no\n")));
+    QCOMPARE(::chmod(QFile::encodeName(victim).constData(), victimIsRoot ? 0440 : 0600), 0);
+    QCOMPARE(::chown(QFile::encodeName(victim).constData(), victimUser, victimUser), 0);
+
+    QString program = base.filePath(QStringLiteral("program"));
+    if (layout == QStringLiteral("parent")) {
+        const QString theirs = base.filePath(QStringLiteral("theirs"));
+        QVERIFY(QDir().mkdir(theirs));
+        program = theirs + QStringLiteral("/program");
+    }
+    QVERIFY(QDir().mkdir(program));
+    QVERIFY(CopyProgram(program));
+    const QByteArray nativeProgram = QFile::encodeName(program);
+    const QByteArray settings = nativeProgram + "/settings.ini";
+    if (layout == QStringLiteral("link") || layout == QStringLiteral("sticky")) {
+        QCOMPARE(::symlink(QFile::encodeName(victim).constData(), settings.constData()), 0);
+        QCOMPARE(::lchown(settings.constData(), kOtherUser, kOtherUser), 0);
+        QCOMPARE(::chown(nativeProgram.constData(), kOtherUser, kOtherUser), 0);
+        // A shared folder that the victim, too, may write in.
+        if (layout == QStringLiteral("sticky"))
+            QCOMPARE(::chmod(nativeProgram.constData(), 01777), 0);
+    } else {
+        QVERIFY(hostile::WriteBytes(QFile::decodeName(settings), hostile::Keys("1", "40", "1")));
+        if (layout == QStringLiteral("parent")) {
+            QCOMPARE(::chown(QFile::encodeName(base.filePath(QStringLiteral("theirs"))).constData(),
+                             kOtherUser, kOtherUser),
+                     0);
+        } else {
+            QCOMPARE(::chmod(nativeProgram.constData(), 0777), 0);
+        }
+    }
+    const QByteArray programBefore = TreeShot(base.path());
+
+    const Run run = StartProgram(program, home.path(), true, QString(), {}, victimUser);
+    expectClean(run);
+    if (QTest::currentTestFailed()) return;
+    // OK wrote nothing through the link, nor anything in the folder.
+    QCOMPARE(hostile::ReadBytes(victim), QByteArray("Host *\n    ForwardAgent no\n"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t{victimIsRoot ? 0440u : 0600u});
+    QCOMPARE(st.st_uid, victimUser);
+    QCOMPARE(TreeShot(base.path()), programBefore);
+    // Nor was anything there read at start.
+    QCOMPARE(run.alpha, 255);
+    QCOMPARE(run.compact, 0);
+    QVERIFY2(!run.output.contains(QStringLiteral("store refused")), qPrintable(run.output));
+    const QString stored = home.filePath(QStringLiteral(".config/Tessel/settings.ini"));
+    QCOMPARE(StoredKeys(stored), QByteArray("0 0 "));
+    QCOMPARE(::stat(QFile::encodeName(stored).constData(), &st), 0);
+    QCOMPARE(st.st_uid, victimUser);
+}
+
+// Folders whose names are not UTF-8 ("caf" and the Latin-1 byte of "é") on the settings file's
+// way, each with a look-alike beside it named as that byte comes back from text (U+FFFD): the
+// program must read and write the real one, byte for byte, and leave the look-alike alone.
+void TestHostileStartup::pathsNotUtf8_data() {
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("a relative link in a Latin-1 program folder") << QStringLiteral("relative");
+    QTest::newRow("a link into a Latin-1 folder") << QStringLiteral("into");
+    QTest::newRow("an installed copy, a Latin-1 HOME") << QStringLiteral("home");
+    QTest::newRow("an installed copy, a Latin-1 XDG_CONFIG_HOME") << QStringLiteral("config");
+}
+
+void TestHostileStartup::pathsNotUtf8() {
+    QFETCH(QString, layout);
+    QTemporaryDir base;
+    QTemporaryDir home;
+    QVERIFY(base.isValid() && home.isValid());
+    const QByteArray root = QFile::encodeName(base.path());
+    const QByteArray own = root + "/caf\xe9";
+    const QByteArray lookAlike = root + "/caf\xef\xbf\xbd";
+    QCOMPARE(::mkdir(own.constData(), 0755), 0);
+    QCOMPARE(::mkdir(lookAlike.constData(), 0755), 0);
+    // Plain names for this test to reach both by; the program gets the real bytes.
+    QCOMPARE(::symlink("caf\xe9", (root + "/own").constData()), 0);
+    QCOMPARE(::symlink("caf\xef\xbf\xbd", (root + "/look-alike").constData()), 0);
+    const QString ownFolder = base.filePath(QStringLiteral("own"));
+    const QString lookAlikeFolder = base.filePath(QStringLiteral("look-alike"));
+    const QString plain = base.filePath(QStringLiteral("plain"));
+    QVERIFY(QDir().mkdir(plain));
+
+    QString program = plain;
+    QString stored;  // where OK must store, reached by a plain name
+    RawEnvironment raw;
+    const QByteArray ownKeys = hostile::Keys("1", "40", "0");
+    const QByteArray lookAlikeKeys = hostile::Keys("1", "80", "1");
+    if (layout == QStringLiteral("relative") || layout == QStringLiteral("into")) {
+        QVERIFY(hostile::WriteBytes(ownFolder + QStringLiteral("/real.ini"), ownKeys));
+        QVERIFY(hostile::WriteBytes(lookAlikeFolder + QStringLiteral("/real.ini"), lookAlikeKeys));
+        stored = ownFolder + QStringLiteral("/real.ini");
+        if (layout == QStringLiteral("relative")) {
+            program = ownFolder;
+            QCOMPARE(::symlink("real.ini", (own + "/settings.ini").constData()), 0);
+        } else {
+            QCOMPARE(::symlink((own + "/real.ini").constData(),
+                               QFile::encodeName(plain + "/settings.ini").constData()),
+                     0);
+        }
+    } else {
+        QVERIFY(QFile(plain + QStringLiteral("/installed-copy")).open(QIODevice::WriteOnly));
+        const QString below = layout == QStringLiteral("home") ? QStringLiteral("/.config/Tessel")
+                                                                : QStringLiteral("/config/Tessel");
+        QVERIFY(QDir().mkpath(ownFolder + below) && QDir().mkpath(lookAlikeFolder + below));
+        QVERIFY(hostile::WriteBytes(ownFolder + below + QStringLiteral("/settings.ini"), ownKeys));
+        QVERIFY(hostile::WriteBytes(lookAlikeFolder + below + QStringLiteral("/settings.ini"),
+                                    lookAlikeKeys));
+        stored = ownFolder + below + QStringLiteral("/settings.ini");
+        if (layout == QStringLiteral("home")) {
+            raw.append({QByteArray("HOME"), own});
+        } else {
+            raw.append({QByteArray("XDG_CONFIG_HOME"), own + "/config"});
+        }
+    }
+    QVERIFY(CopyProgram(program));
+    const QByteArray lookAlikeBefore = TreeShot(lookAlikeFolder);
+
+    const Run run = StartProgram(program, home.path(), true, QString(), raw);
+    expectClean(run);
+    if (!QTest::currentTestFailed()) {
+        QCOMPARE(run.alpha, 153);  // level 40, from the real file
+        QCOMPARE(run.compact, 0);
+        QVERIFY2(!run.output.contains(QStringLiteral("store refused")), qPrintable(run.output));
+        QCOMPARE(TreeShot(lookAlikeFolder), lookAlikeBefore);
+        QCOMPARE(StoredKeys(stored), QByteArray("1 40 "));
+        if (layout == QStringLiteral("relative"))
+            QVERIFY(QFileInfo(ownFolder + QStringLiteral("/settings.ini")).isSymLink());
+        if (layout == QStringLiteral("into"))
+            QVERIFY(QFileInfo(plain + QStringLiteral("/settings.ini")).isSymLink());
+        QDirIterator elsewhere(home.path(), {QStringLiteral("settings.ini")},
+                               QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(!elsewhere.hasNext(),
+                 qPrintable(elsewhere.hasNext() ? elsewhere.next() : QString()));
+    }
+    // The scratch folder's own clean-up goes through text names, which miss these.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), base.path()});
 }
 
 QTEST_GUILESS_MAIN(TestHostileStartup)

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,7 @@ private slots:
     void write_data();
     void write();
     void writeThroughLink();
+    void staleCopiesRemoved();
     void writeFailure_data();
     void writeFailure();
     void refusedNames_data();
@@ -262,26 +264,56 @@ void TestProfile::readLargeFiles() {
              expected);
 }
 
-// A file the reader cannot see whole is never rewritten: it is not one this program wrote, and
-// a key stored past the bound would not be read back.
+// A file larger than what the reader sees: the key goes where the reader finds it and every
+// other byte is copied through; a file too large to hold is left alone.
 void TestProfile::writeLargeFiles_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<qint64>("sparseSize");
-    QTest::addColumn<bool>("written");
+    QTest::addColumn<QByteArray>("after");  // null when nothing may be written
 
     constexpr qint64 limit = platform::kProfileReadLimit;
     const QByteArray keys("[settings]\ntransparent=0\n");  // becomes one byte longer
-    const auto padded = [&](qint64 size) { return keys + QByteArray(size - keys.size() - 1, ';') + '\n'; };
-    QTest::newRow("one byte short of the bound") << padded(limit - 1) << qint64(0) << true;
-    QTest::newRow("would grow past the bound") << padded(limit) << qint64(0) << false;
-    QTest::newRow("1 MB") << padded(1024 * 1024) << qint64(0) << false;
-    QTest::newRow("16 GB of holes") << keys << (qint64(16) << 30) << false;
+    const QByteArray stored("[settings]\ntransparent=10\n");
+    const auto comments = [](qint64 size) {
+        QByteArray bytes;
+        while (bytes.size() < size) bytes += ";" + QByteArray(62, 'c') + "\n";
+        return bytes;
+    };
+    const auto padded = [&](qint64 size) { return QByteArray(size - keys.size() - 1, ';') + '\n'; };
+    QTest::newRow("one byte short of the bound")
+        << keys + padded(limit - 1) << qint64(0) << stored + padded(limit - 1);
+    QTest::newRow("growing past the bound")
+        << keys + padded(limit) << qint64(0) << stored + padded(limit);
+    QTest::newRow("1 MB") << keys + padded(1024 * 1024) << qint64(0)
+                          << stored + padded(1024 * 1024);
+    // Its usual place, after the section's last line, lies past the bound.
+    const QByteArray other("[settings]\nstate_smallfrm=1\n");
+    QTest::newRow("a new key in a section longer than the bound")
+        << other + comments(1024 * 1024) << qint64(0)
+        << other + "transparent=10\n" + comments(1024 * 1024);
+    QTest::newRow("a new key in a section of comments longer than the bound")
+        << "[settings]\n" + comments(1024 * 1024) << qint64(0)
+        << "[settings]\ntransparent=10\n" + comments(1024 * 1024);
+    // The reader takes the first of duplicate sections.
+    QTest::newRow("the section only past the bound")
+        << comments(1024 * 1024) + keys << qint64(0) << stored + comments(1024 * 1024) + keys;
+    QTest::newRow("the section past the bound, another before it")
+        << "[other]\na=1\n" + comments(1024 * 1024) + keys << qint64(0)
+        << stored + "[other]\na=1\n" + comments(1024 * 1024) + keys;
+    // Room for the key only by pushing another out of sight: nothing is written.
+    const QByteArray last("state_smallfrm=1\n");
+    const QByteArray atTheBound = "[settings]\n" + padded(limit - last.size() - 11 + keys.size()) + last;
+    QTest::newRow("another key would be pushed out of sight")
+        << atTheBound + "[other]\n" << qint64(0) << QByteArray();
+    QTest::newRow("larger than a write holds")
+        << keys + padded(platform::kProfileWriteLimit + 1) << qint64(0) << QByteArray();
+    QTest::newRow("16 GB of holes") << keys << (qint64(16) << 30) << QByteArray();
 }
 
 void TestProfile::writeLargeFiles() {
     QFETCH(QByteArray, contents);
     QFETCH(qint64, sparseSize);
-    QFETCH(bool, written);
+    QFETCH(QByteArray, after);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -293,12 +325,12 @@ void TestProfile::writeLargeFiles() {
     const qint64 size = QFileInfo(path).size();
     QCOMPARE(platform::WritePrivateProfileStringA(QStringLiteral("settings"), QStringLiteral("transparent"),
                                                   QStringLiteral("10"), path),
-             written);
+             !after.isNull());
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    if (written) {
-        QCOMPARE(file.readAll(), QByteArray(contents).replace("transparent=0", "transparent=10"));
+    if (!after.isNull()) {
+        QVERIFY(file.readAll() == after);
         QCOMPARE(platform::GetPrivateProfileIntA(QStringLiteral("settings"), QStringLiteral("transparent"),
                                                  kDefault, path),
                  10);
@@ -408,6 +440,47 @@ void TestProfile::writeThroughLink() {
     QCOMPARE(ReadBytes(target), QByteArray("[settings]\ntransparent=1\n"));
     QCOMPARE(QFile::permissions(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                              QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
+// Copies that writes cut short left behind (a crash, a kill, a power cut between the copy and
+// the rename) go with the next save, but only this user's own, of this file, held by no writer.
+void TestProfile::staleCopiesRemoved() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QVERIFY(WriteBytes(path, "[settings]\ntransparent=0\n"));
+    const QStringList stale{QStringLiteral(".settings.ini.0123abcd"),
+                            QStringLiteral(".settings.ini.ffffffff")};
+    const QStringList kept{
+        QStringLiteral(".settings.ini.0123abc"),    // not a copy's name
+        QStringLiteral(".settings.ini.0123ABCD"),   // nor this
+        QStringLiteral(".other.ini.0123abcd"),      // another file's
+        QStringLiteral(".settings.ini.00000001"),   // a writer still holds it
+        QStringLiteral(".settings.ini.00000002"),   // a folder
+    };
+    for (const QString& name : stale + kept.first(4))
+        QVERIFY(WriteBytes(dir.filePath(name), "[settings]\n"));
+    QVERIFY(QDir(dir.path()).mkdir(kept[4]));
+    QFile held(dir.filePath(kept[3]));
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    QStringList expected = kept;
+    if (::geteuid() == 0) {
+        // Another user's copy is theirs to remove.
+        const QString theirs = QStringLiteral(".settings.ini.0000beef");
+        QVERIFY(WriteBytes(dir.filePath(theirs), "[settings]\n"));
+        QCOMPARE(::chown(QFile::encodeName(dir.filePath(theirs)).constData(), 65534, 65534), 0);
+        expected << theirs;
+    }
+
+    QVERIFY(platform::WritePrivateProfileStringA(
+        QStringLiteral("settings"), QStringLiteral("transparent"), QStringLiteral("1"), path));
+    expected << QStringLiteral("settings.ini");
+    expected.sort();
+    QStringList entries = Entries(dir.path());
+    entries.sort();
+    QCOMPARE(entries, expected);
+    QCOMPARE(ReadBytes(path), QByteArray("[settings]\ntransparent=1\n"));
 }
 
 void TestProfile::writeFailure_data() {

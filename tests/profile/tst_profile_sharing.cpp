@@ -102,8 +102,9 @@ void TestProfileSharing::otherOwnerKept_data() {
     QTest::newRow("through a link to it") << true;
 }
 
-// An administrator saving a user's settings must not take the file over: the owner, the group
-// and the mode stay, and a link stays a link to the same file.
+// An administrator's save never writes a file of another user's, nor follows a link to one:
+// that user could point it at any file of root's. The file keeps its bytes, owner and mode, and
+// nothing is left beside it.
 void TestProfileSharing::otherOwnerKept() {
     QFETCH(bool, throughLink);
     if (::geteuid() != 0) QSKIP("giving a file to another user needs root");
@@ -111,7 +112,8 @@ void TestProfileSharing::otherOwnerKept() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("user-settings.ini"));
-    QVERIFY(WriteBytes(target, "[settings]\ntransparent=0\n"));
+    const QByteArray old("[settings]\ntransparent=0\n");
+    QVERIFY(WriteBytes(target, old));
     const QByteArray native = QFile::encodeName(target);
     QCOMPARE(::chown(native.constData(), kOtherUser, kOtherGroup), 0);
     QCOMPARE(::chmod(native.constData(), 0640), 0);
@@ -120,21 +122,21 @@ void TestProfileSharing::otherOwnerKept() {
         path = dir.filePath(QStringLiteral("settings.ini"));
         QVERIFY(QFile::link(QStringLiteral("user-settings.ini"), path));
     }
+    const QStringList entries = Entries(dir.path());
 
-    QVERIFY(platform::WritePrivateProfileStringA(kSection, QStringLiteral("transparent"),
-                                                 QStringLiteral("1"), path));
-    QCOMPARE(ReadBytes(target), QByteArray("[settings]\ntransparent=1\n"));
+    QVERIFY(!platform::WritePrivateProfileStringA(kSection, QStringLiteral("transparent"),
+                                                  QStringLiteral("1"), path));
+    QCOMPARE(ReadBytes(target), old);
     struct stat st {};
     QCOMPARE(::lstat(native.constData(), &st), 0);
     QVERIFY(S_ISREG(st.st_mode));
     QCOMPARE(st.st_uid, kOtherUser);
     QCOMPARE(st.st_gid, kOtherGroup);
     QCOMPARE(st.st_mode & 07777, mode_t{0640});
-    if (throughLink) {
-        QVERIFY(QFileInfo(path).isSymLink());
-        QCOMPARE(QFileInfo(path).symLinkTarget(), target);
-    }
-    QCOMPARE(Entries(dir.path()).size(), throughLink ? 2 : 1);
+    QCOMPARE(Entries(dir.path()), entries);
+    // Nor is it read: what it says could be anything its owner likes.
+    QCOMPARE(platform::GetPrivateProfileIntA(kSection, QStringLiteral("transparent"), -1, path),
+             -1);
 }
 
 // A lock that a crashed administrator's run left beside the user's file: root's, and so not

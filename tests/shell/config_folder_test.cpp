@@ -2,12 +2,13 @@
 // rules for HOME and XDG_CONFIG_HOME, and no folder at all, so nothing stored, when the user has
 // none of their own. Whatever the environment, no folder appears outside the user's.
 #include <QDir>
-#include <QDirIterator>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,15 +20,43 @@ namespace {
 
 constexpr uid_t kOtherUser = 65534;
 
-// Every path below `root`, with its kind, to see what a call created.
+// A name as the table writes it: text when it is UTF-8, else each byte past ASCII as "\\xNN".
+QString Shown(const QByteArray& name) {
+    if (QString::fromUtf8(name).toUtf8() == name) return QString::fromUtf8(name);
+    QString shown;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        shown += u < 0x80 ? QString(QLatin1Char(c))
+                          : QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
+
+// Every path below `root`, with its kind, to see what a call created; walked as bytes, since
+// text would take a folder whose name is not UTF-8 for its look-alike.
+void Walk(const QByteArray& folder, const QString& shownFolder, QStringList* paths) {
+    DIR* dir = ::opendir(folder.constData());
+    if (dir == nullptr) return;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") names << name;
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : names) {
+        const QByteArray path = folder + '/' + name;
+        const QString shown =
+            shownFolder.isEmpty() ? Shown(name) : shownFolder + QLatin1Char('/') + Shown(name);
+        struct stat st {};
+        const bool isDir = ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        paths->append(shown + (isDir ? QStringLiteral("/") : QString()));
+        if (isDir) Walk(path, shown, paths);
+    }
+}
+
 QStringList Tree(const QString& root) {
     QStringList paths;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        paths << QDir(root).relativeFilePath(path) + (QFileInfo(path).isDir() ? QStringLiteral("/") : QString());
-    }
+    Walk(QFile::encodeName(root), QString(), &paths);
     paths.sort();
     return paths;
 }
@@ -36,15 +65,20 @@ bool GiveAway(const QString& path) {
     return ::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser) == 0;
 }
 
+// A path of the table as bytes: "@" for the scratch root, "\\xe9" for that byte.
+QByteArray Native(const QString& value, const QString& root) {
+    QString text = value;
+    text.replace(QLatin1Char('@'), root);
+    return QFile::encodeName(text).replace("\\xe9", "\xe9");
+}
+
 // An environment value: "-" for unset, "@" for the scratch root, anything else as given.
 void SetVariable(const char* name, const QString& value, const QString& root) {
     if (value == QStringLiteral("-")) {
         qunsetenv(name);
         return;
     }
-    QString text = value;
-    text.replace(QLatin1Char('@'), root);
-    qputenv(name, QFile::encodeName(text));
+    qputenv(name, Native(value, root));
 }
 
 }  // namespace
@@ -114,6 +148,18 @@ void TestConfigFolder::folder_data() {
     QTest::newRow("XDG_CONFIG_HOME a file") << "@/home" << "@/file" << "home/.config/Tessel" << false;
     QTest::newRow("XDG_CONFIG_HOME another user's")
         << "@/home" << "@/someone/config" << "home/.config/Tessel" << true;
+    // Folders that others could change are no place for this user's settings.
+    QTest::newRow("HOME others may write") << "@/open" << "-" << "" << false;
+    QTest::newRow("HOME inside a folder others may write") << "@/open/home" << "-" << "" << false;
+    QTest::newRow("XDG_CONFIG_HOME others may write") << "@/home"
+                                                      << "@/open"
+                                                      << "home/.config/Tessel" << false;
+    // Names that are not UTF-8 ("caf" and Latin-1 "é"), beside look-alikes named as the byte
+    // comes back from text.
+    QTest::newRow("HOME not UTF-8") << "@/caf\\xe9" << "-" << "caf\\xe9/.config/Tessel" << false;
+    QTest::newRow("XDG_CONFIG_HOME not UTF-8") << "@/home"
+                                               << "@/caf\\xe9"
+                                               << "caf\\xe9/Tessel" << false;
 }
 
 void TestConfigFolder::folder() {
@@ -127,9 +173,14 @@ void TestConfigFolder::folder() {
     QVERIFY(scratch.isValid());
     const QString root = scratch.path();
     for (const char* folder : {"home", "home-with-config/.config", "home-with-their-config/.config",
-                               "config", "someone", "cwd"}) {
-        QVERIFY(QDir(root).mkpath(QString::fromLatin1(folder)));
+                               "config", "someone", "cwd", "open/home", "caf\xef\xbf\xbd"}) {
+        QVERIFY(QDir(root).mkpath(QString::fromUtf8(folder)));
     }
+    const QByteArray latin = QFile::encodeName(root) + "/caf\xe9";
+    QCOMPARE(::mkdir(latin.constData(), 0755), 0);
+    QCOMPARE(
+        ::chmod(QFile::encodeName(QDir(root).filePath(QStringLiteral("open"))).constData(), 0777),
+        0);
     QVERIFY(QFile(QDir(root).filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
     if (::geteuid() == 0) {
         QVERIFY(GiveAway(QDir(root).filePath(QStringLiteral("someone"))));
@@ -141,9 +192,10 @@ void TestConfigFolder::folder() {
     const QStringList before = Tree(root);
     const bool systemConfigBefore = QFileInfo::exists(QStringLiteral("/.config"));
 
-    const QString directory = platform::UserConfigDirectory();
+    const QByteArray directory = platform::UserConfigFolder();
 
-    QCOMPARE(directory, expected.isEmpty() ? QString() : QDir(root).filePath(expected));
+    QCOMPARE(directory,
+             expected.isEmpty() ? QByteArray() : Native(QStringLiteral("@/") + expected, root));
     QCOMPARE(QFileInfo::exists(QStringLiteral("/.config")), systemConfigBefore);
     QStringList created = Tree(root);
     for (const QString& path : before) created.removeOne(path);
@@ -156,10 +208,12 @@ void TestConfigFolder::folder() {
     QCOMPARE(created, expectedCreated);
     if (!directory.isEmpty()) {
         struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(directory).constData(), &st), 0);
+        QCOMPARE(::stat(directory.constData(), &st), 0);
         QCOMPARE(st.st_uid, ::geteuid());
         if (!created.isEmpty()) QCOMPARE(st.st_mode & 0777, mode_t{0700});
     }
+    // The scratch folder's own clean-up goes through text names, which miss some of these.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), root});
 }
 
 // An installed copy run without a home: the settings are neither read from nor written to
@@ -175,8 +229,9 @@ void TestConfigFolder::noHomeNothingStored() {
     const bool rootSettingsBefore = QFileInfo::exists(QStringLiteral("/settings.ini"));
 
     // A program folder that cannot be written (it does not exist) sends the settings away.
-    const QString path = SettingsPathFor(scratch.filePath(QStringLiteral("installed/lib/tessel")));
-    QCOMPARE(path, QString());
+    const QByteArray path = SettingsPathFor(
+        QFile::encodeName(scratch.filePath(QStringLiteral("installed/lib/tessel"))));
+    QCOMPARE(path, QByteArray());
     QCOMPARE(platform::GetPrivateProfileIntA(QStringLiteral("settings"), QStringLiteral("transparent"), 0,
                                              path),
              0);

@@ -216,7 +216,7 @@ void InstanceTest::questionBeforeASecondInstance() {
     QVERIFY(startTessel());
     QTemporaryDir programFolder;
     platform::SetProgramDirectoryForTesting(programFolder.path());
-    const QString untouched = QStringLiteral("untouched");
+    const QByteArray untouched("untouched");
     SettingsPath = untouched;
     TransparentOn = 5;  // the load would overwrite it
 
@@ -247,7 +247,9 @@ void InstanceTest::questionBeforeASecondInstance() {
     if (yes) {
         QVERIFY(MainForm() != nullptr);
         QVERIFY(MainForm()->isVisible());
-        QCOMPARE(SettingsPath, QDir(programFolder.path()).filePath(QStringLiteral("settings.ini")));
+        QCOMPARE(
+            SettingsPath,
+            QFile::encodeName(QDir(programFolder.path()).filePath(QStringLiteral("settings.ini"))));
         QCOMPARE(TransparentOn, kFlagOff);
         delete MainForm();
     } else {

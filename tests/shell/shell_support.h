@@ -62,7 +62,7 @@ public:
             QFile file(path);
             if (file.open(QIODevice::WriteOnly)) file.write(ini);
         }
-        SettingsPath = path;
+        SettingsPath = QFile::encodeName(path);
         TransparentOn = kFlagOff;
         TransparentDeep = 0;
         SmallFormOn = kFlagOff;

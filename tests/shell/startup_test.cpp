@@ -147,16 +147,18 @@ void StartupTest::fallbackThenDialog() {
 }
 
 void StartupTest::settingsPath_data() {
-    QTest::addColumn<QString>("directory");
-    QTest::addColumn<QString>("path");
-    QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/settings.ini");
-    QTest::newRow("folder") << QStringLiteral("/opt/x") << QStringLiteral("/opt/x/settings.ini");
-    QTest::newRow("drive root") << QStringLiteral("C:\\") << QStringLiteral("C:\\settings.ini");
+    QTest::addColumn<QByteArray>("directory");
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("root") << QByteArray("/") << QByteArray("/settings.ini");
+    QTest::newRow("folder") << QByteArray("/opt/x") << QByteArray("/opt/x/settings.ini");
+    QTest::newRow("drive root") << QByteArray("C:\\") << QByteArray("C:\\settings.ini");
+    QTest::newRow("not UTF-8") << QByteArray("/opt/caf\xe9")
+                               << QByteArray("/opt/caf\xe9/settings.ini");
 }
 
 void StartupTest::settingsPath() {
-    QFETCH(QString, directory);
-    QFETCH(QString, path);
+    QFETCH(QByteArray, directory);
+    QFETCH(QByteArray, path);
     QCOMPARE(SettingsPathIn(directory), path);
 }
 
