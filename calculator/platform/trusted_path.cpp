@@ -1,13 +1,13 @@
 #include "trusted_path.h"
 
-#include <QFile>
-#include <QList>
-
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QList>
+#include <cerrno>
+#include <climits>
 
 namespace platform {
 
@@ -114,8 +114,10 @@ TrustedPlace ResolveTrustedPath(const QByteArray& path) {
             return place;
         }
         if (name != "..") {
-            place.refusal = FolderRefusal(folder.st, entry.st_uid, folder.path);
-            if (place.refusal.isEmpty()) place.refusal = EntryRefusal(entry, reached);
+            // The entry's own owner first: in a sticky folder it is what the refusal is about.
+            place.refusal = EntryRefusal(entry, reached);
+            if (place.refusal.isEmpty())
+                place.refusal = FolderRefusal(folder.st, entry.st_uid, folder.path);
             if (!place.refusal.isEmpty()) return place;
         }
         if (S_ISLNK(entry.st_mode)) {
@@ -146,8 +148,8 @@ TrustedPlace ResolveTrustedPath(const QByteArray& path) {
             return place;
         }
         Folder next;
-        next.fd = FileDescriptor(
-            ::openat(folder.fd.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        next.fd = FileDescriptor(::openat(folder.fd.get(), name.constData(),
+                                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         // Checked again on what was opened: the entry may have changed since it was looked at,
         // only by this user or root, but what counts is the folder held.
         if (!next.fd.valid() || ::fstat(next.fd.get(), &next.st) != 0 ||

@@ -1,14 +1,14 @@
 // Which paths the program trusts: its user's or root's own, changeable by no one else, link
 // targets and every folder on the way included. Cases with another owner need root (CI runs as
 // root), which can hand a file to another uid.
-#include <QFile>
-#include <QtTest>
+#include "platform/trusted_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/trusted_path.h"
+#include <QFile>
+#include <QtTest>
 
 namespace {
 
@@ -29,7 +29,7 @@ void Touch(const QByteArray& path, mode_t mode = 0644) {
 
 class TrustedPathTest : public QObject {
     Q_OBJECT
-private slots:
+   private slots:
     void init();
     void modes_data();
     void modes();
@@ -40,7 +40,7 @@ private slots:
     void bytesStayBytes();
     void openedFileIsTheCheckedOne();
 
-private:
+   private:
     std::unique_ptr<QTemporaryDir> scratch_;
     QByteArray root_;
 };
@@ -90,8 +90,7 @@ void TrustedPathTest::otherOwners_data() {
     QTest::newRow("file of another user") << QByteArray("folder/settings.ini") << 0755;
     QTest::newRow("another user's file in a sticky folder")
         << QByteArray("folder/settings.ini") << 01777;
-    QTest::newRow("another user's link in a sticky folder")
-        << QByteArray("folder/link") << 01777;
+    QTest::newRow("another user's link in a sticky folder") << QByteArray("folder/link") << 01777;
 }
 
 void TrustedPathTest::otherOwners() {
@@ -107,7 +106,9 @@ void TrustedPathTest::otherOwners() {
     const QByteArray asked = owned.endsWith("link") ? folder + "/link" : folder + "/settings.ini";
     const platform::TrustedPlace place = platform::ResolveTrustedPath(asked);
     QVERIFY(!place.trusted());
-    QVERIFY(place.refusal.contains(QFile::decodeName(root_)));
+    // The refusal names what another user owns, not the sticky folder it stands in.
+    QVERIFY2(place.refusal.contains(QFile::decodeName(root_ + '/' + owned)),
+             qPrintable(place.refusal));
     QString refusal;
     QVERIFY(!platform::OpenTrustedFolder(folder, &refusal).valid() || owned != "folder");
 }
@@ -181,12 +182,14 @@ void TrustedPathTest::openedFileIsTheCheckedOne() {
     QVERIFY(folder.valid());
     QVERIFY(platform::OpenTrustedFile(folder.get(), "file", O_RDONLY, &refusal).valid());
     // Neither a FIFO (whose open would wait for a writer) nor a link is a file to trust.
-    QVERIFY(!platform::OpenTrustedFile(folder.get(), "fifo", O_RDONLY | O_NONBLOCK, &refusal).valid());
+    QVERIFY(
+        !platform::OpenTrustedFile(folder.get(), "fifo", O_RDONLY | O_NONBLOCK, &refusal).valid());
     QVERIFY(!refusal.isEmpty());
     QVERIFY(!platform::OpenTrustedFile(folder.get(), "link", O_RDONLY, &refusal).valid());
     const platform::FileDescriptor file =
         platform::OpenTrustedFile(folder.get(), "file", O_RDONLY, &refusal);
-    struct stat named {}, opened {};
+    struct stat named {
+    }, opened{};
     QCOMPARE(::stat(platform::DescriptorPath(file.get()).constData(), &opened), 0);
     QCOMPARE(::stat((root_ + "/file").constData(), &named), 0);
     QCOMPARE(opened.st_ino, named.st_ino);
