@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/program_folders.h"
-#include "platform/toolkit.h"
+#include "platform/fonts.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
 

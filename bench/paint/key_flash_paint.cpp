@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/key_group.h"
-#include "platform/toolkit.h"
+#include "platform/fonts.h"
 #include "shell/frm_main_lifecycle.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"

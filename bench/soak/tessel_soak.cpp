@@ -18,7 +18,7 @@
 
 #include "platform/key_group.h"
 #include "platform/program_folders.h"
-#include "platform/toolkit.h"
+#include "platform/fonts.h"
 #include "rss.h"
 #include "shell/frm_main_lifecycle.h"
 #include "shell/module1.h"

@@ -14,7 +14,7 @@ CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption,
 }
 
 void CheckBox::setValue(int value) {
-    setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    setCheckState(value == 1 ? Qt::Checked : Qt::Unchecked);
     if (value == value_) return;
     value_ = value;
     emit Click();

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// Value 0 unticked, 1 ticked, 2 grayed; Click fires on every change of the value.
+// Value 0 unticked, 1 ticked; Click fires on every change of the value.
 class CheckBox : public QCheckBox {
     Q_OBJECT
 public:

@@ -14,8 +14,6 @@ inline int Twips(int twips) {
     return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
 }
 
-inline int PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
-
 inline QRect TwipsRect(int left, int top, int width, int height) {
     return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
 }

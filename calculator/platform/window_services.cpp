@@ -248,7 +248,6 @@ void FocusWindow(QWidget* window) {
 
 void SetOuterHeight(QWidget* window, int twips) { KeeperOf(window)->setTarget(window, Twips(twips)); }
 
-int OuterHeight(QWidget* window) { return PixelsToTwips(window->frameGeometry().height()); }
 
 GraphicalCheckBox::GraphicalCheckBox(QWidget* parent) : QPushButton(parent) {
     setCheckable(true);

@@ -31,7 +31,6 @@ void CentreOnScreen(QWidget* window);
 // The window's outer height (title bar, menu bar and borders included), kept right once the
 // window manager has framed the window.
 void SetOuterHeight(QWidget* window, int twips);
-int OuterHeight(QWidget* window);
 
 // A check box in graphical style: a square toggle that shows a picture and stays pressed while
 // checked. Value 0 unchecked, 1 checked, 2 grayed. Click fires on every change of the value.

@@ -16,7 +16,7 @@
 #include "platform/desktop_services.h"
 #include "platform/key_group.h"
 #include "platform/program_folders.h"
-#include "platform/toolkit.h"
+#include "platform/icon_file.h"
 #include "platform/twips.h"
 #include "platform/window_services.h"
 #include "texts.h"

@@ -20,7 +20,7 @@
 #include <QtTest>
 
 #include "calculator_test_support.h"
-#include "platform/toolkit.h"
+#include "platform/fonts.h"
 #include "shell/frm_setting.h"
 #include "shell/frm_splash.h"
 #include "window/texts.h"

@@ -16,7 +16,7 @@
 
 #include "calculator_test_support.h"
 #include "platform/program_folders.h"
-#include "platform/toolkit.h"
+#include "platform/fonts.h"
 #include "platform/twips.h"
 #include "platform/window_services.h"
 #include "shell/frm_setting.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "calculator_test_support.h"
-#include "platform/toolkit.h"
+#include "platform/fonts.h"
 
 using calctest::ShownWindow;
 

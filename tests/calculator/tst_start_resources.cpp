@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/toolkit.h"
+#include "platform/icon_file.h"
 
 namespace {
 
