@@ -21,6 +21,24 @@ using DialogStep = std::function<void(frmSetting*)>;
 using DialogSteps = std::vector<DialogStep>;
 Q_DECLARE_METATYPE(DialogSteps)
 
+// What the dialog's controls hold once its button has run.
+struct DialogAfter {
+    int ticked;  // Check1's value
+    bool sliderEnabled;
+    int slider;
+};
+Q_DECLARE_METATYPE(DialogAfter)
+
+// What is in force afterwards: the main window, and the settings variables.
+struct InForce {
+    int alpha;
+    bool compact;
+    int on;     // TransparentOn
+    int deep;   // TransparentDeep
+    int small;  // SmallFormOn
+};
+Q_DECLARE_METATYPE(InForce)
+
 namespace {
 
 enum Ending { kOk, kCancel, kCloseBox };
@@ -53,7 +71,7 @@ const QByteArray kOn40Ini("[settings]\ntransparent=1\ntransparent_deep=40\nstate
 
 class SettingTest : public QObject {
     Q_OBJECT
-private slots:
+   private slots:
     void dialog_data();
     void dialog();
     void mainWindowActiveAgainAfterClose_data();
@@ -67,56 +85,51 @@ void SettingTest::dialog_data() {
     QTest::addColumn<bool>("toggleFirst");  // the user's own toggle on the main window
     QTest::addColumn<DialogSteps>("steps");
     QTest::addColumn<int>("ending");
-    QTest::addColumn<int>("previewAlpha");
-    QTest::addColumn<QString>("file");  // null: unchanged
-    QTest::addColumn<int>("alpha");
-    QTest::addColumn<bool>("compact");
-    QTest::addColumn<int>("ticked");  // the dialog's controls once the button has run
-    QTest::addColumn<bool>("sliderEnabled");
-    QTest::addColumn<int>("slider");
-    QTest::addColumn<int>("on");
-    QTest::addColumn<int>("deep");
-    QTest::addColumn<int>("small");
+    QTest::addColumn<int>("previewAlpha");  // the main window's alpha before the ending; -1: any
+    QTest::addColumn<QString>("file");      // null: unchanged
+    QTest::addColumn<DialogAfter>("dialogAfter");
+    QTest::addColumn<InForce>("inForce");
 
     QTest::newRow("tick, 40, compact, OK")
-        << QByteArray() << false << DialogSteps{kTick, DragTo(40), kCompactOption} << int(kOk) << 153
-        << QStringLiteral("transparent=1 transparent_deep=40 state_smallfrm=1") << 153 << true << 1
-        << true << 40 << -1 << 40 << -1;
-    QTest::newRow("no option, OK") << kOffIni << false << DialogSteps{} << int(kOk) << 255
-                                   << QStringLiteral("transparent=0 transparent_deep=0 state_smallfrm=")
-                                   << 255 << false << 0 << false << 0 << 0 << 0 << 0;
+        << QByteArray() << false << DialogSteps{kTick, DragTo(40), kCompactOption} << int(kOk)
+        << 153 << QStringLiteral("transparent=1 transparent_deep=40 state_smallfrm=1")
+        << DialogAfter{1, true, 40} << InForce{153, true, -1, 40, -1};
+    QTest::newRow("no option, OK")
+        << kOffIni << false << DialogSteps{} << int(kOk) << 255
+        << QStringLiteral("transparent=0 transparent_deep=0 state_smallfrm=")
+        << DialogAfter{0, false, 0} << InForce{255, false, 0, 0, 0};
     QTest::newRow("on at 40, untick, OK")
         << kOn40Ini << false << DialogSteps{kTick} << int(kOk) << 255
-        << QStringLiteral("transparent=0 transparent_deep=40 state_smallfrm=") << 255 << false << 0
-        << false << 40 << 0 << 40 << 0;
+        << QStringLiteral("transparent=0 transparent_deep=40 state_smallfrm=")
+        << DialogAfter{0, false, 40} << InForce{255, false, 0, 40, 0};
     QTest::newRow("off with deep 25, OK")
         << QByteArray("[settings]\ntransparent=0\ntransparent_deep=25\n") << false << DialogSteps{}
-        << int(kOk) << 255 << QStringLiteral("transparent=0 transparent_deep=0 state_smallfrm=") << 255
-        << false << 0 << false << 0 << 0 << 0 << 0;
+        << int(kOk) << 255 << QStringLiteral("transparent=0 transparent_deep=0 state_smallfrm=")
+        << DialogAfter{0, false, 0} << InForce{255, false, 0, 0, 0};
     QTest::newRow("off with unused deep 100, OK")
         << QByteArray("[settings]\ntransparent=0\ntransparent_deep=100\n") << false << DialogSteps{}
-        << int(kOk) << 255 << QStringLiteral("transparent=0 transparent_deep=0 state_smallfrm=") << 255
-        << false << 0 << false << 0 << 0 << 0 << 0;
+        << int(kOk) << 255 << QStringLiteral("transparent=0 transparent_deep=0 state_smallfrm=")
+        << DialogAfter{0, false, 0} << InForce{255, false, 0, 0, 0};
     QTest::newRow("off, tick, 60, Cancel")
         << kOffIni << false << DialogSteps{kTick, SetLevel(60)} << int(kCancel) << 102 << QString()
-        << 255 << false << 0 << false << 60 << 0 << 0 << 0;
+        << DialogAfter{0, false, 60} << InForce{255, false, 0, 0, 0};
     QTest::newRow("on at 40, 60, Cancel")
-        << kOn40Ini << false << DialogSteps{DragTo(60)} << int(kCancel) << 102 << QString() << 153
-        << false << 1 << true << 40 << -1 << 40 << 0;
+        << kOn40Ini << false << DialogSteps{DragTo(60)} << int(kCancel) << 102 << QString()
+        << DialogAfter{1, true, 40} << InForce{153, false, -1, 40, 0};
     QTest::newRow("compact by hand, Cancel")
-        << kOffIni << true << DialogSteps{} << int(kCancel) << -1 << QString() << 255 << false << 0
-        << false << 0 << 0 << 0 << 0;
+        << kOffIni << true << DialogSteps{} << int(kCancel) << -1 << QString()
+        << DialogAfter{0, false, 0} << InForce{255, false, 0, 0, 0};
     QTest::newRow("compact by hand, OK without option")
         << kOffIni << true << DialogSteps{} << int(kOk) << -1
-        << QStringLiteral("transparent=0 transparent_deep=0 state_smallfrm=") << 255 << false << 0
-        << false << 0 << 0 << 0 << 0;
+        << QStringLiteral("transparent=0 transparent_deep=0 state_smallfrm=")
+        << DialogAfter{0, false, 0} << InForce{255, false, 0, 0, 0};
     QTest::newRow("compact stored, full by hand, Cancel")
         << QByteArray("[settings]\ntransparent=0\ntransparent_deep=0\nstate_smallfrm=1\n") << true
-        << DialogSteps{} << int(kCancel) << -1 << QString() << 255 << true << 0 << false << 0 << 0 << 0
-        << -1;
+        << DialogSteps{} << int(kCancel) << -1 << QString() << DialogAfter{0, false, 0}
+        << InForce{255, true, 0, 0, -1};
     QTest::newRow("preview, close box")
-        << kOffIni << false << DialogSteps{kTick, SetLevel(60)} << int(kCloseBox) << 102 << QString()
-        << 102 << false << 1 << true << 60 << 0 << 0 << 0;
+        << kOffIni << false << DialogSteps{kTick, SetLevel(60)} << int(kCloseBox) << 102
+        << QString() << DialogAfter{1, true, 60} << InForce{102, false, 0, 0, 0};
 }
 
 void SettingTest::dialog() {
@@ -126,14 +139,10 @@ void SettingTest::dialog() {
     QFETCH(int, ending);
     QFETCH(int, previewAlpha);
     QFETCH(QString, file);
-    QFETCH(int, alpha);
-    QFETCH(bool, compact);
-    QFETCH(int, ticked);
-    QFETCH(bool, sliderEnabled);
-    QFETCH(int, slider);
-    QFETCH(int, on);
-    QFETCH(int, deep);
-    QFETCH(int, small);
+    QFETCH(DialogAfter, dialogAfter);
+    QFETCH(InForce, inForce);
+    const auto [ticked, sliderEnabled, slider] = dialogAfter;
+    const auto [alpha, compact, on, deep, small] = inForce;
 
     MainWindow main(ini);
     const QByteArray before = shelltest::FileBytes(main.path);
@@ -272,9 +281,9 @@ void SettingTest::layoutAndStartState() {
     QVERIFY(!d->Command1->isDefault() && !d->Command1->autoDefault());
     QVERIFY(!d->Command2->isDefault() && !d->Command2->autoDefault());
 
-    const QList<QWidget*> expected = {d->Frame1,   d->Frame2,   d->Option1, d->Option2,
-                                      d->Check1,   d->HScroll1, d->Command1, d->Command2,
-                                      d->Label1,   d->Label2,   d->Label3};
+    const QList<QWidget*> expected = {d->Frame1, d->Frame2,   d->Option1,  d->Option2,
+                                      d->Check1, d->HScroll1, d->Command1, d->Command2,
+                                      d->Label1, d->Label2,   d->Label3};
     QList<QWidget*> chain;
     QWidget* w = d->Frame1;
     for (int i = 0; i < 100 && chain.size() < expected.size(); ++i, w = w->nextInFocusChain()) {
