@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
@@ -59,9 +60,15 @@ void PlaceControl(QWidget* control, const Place& place) {
     control->setGeometry(platform::TwipsRect(place.left, place.top, place.width, place.height));
 }
 
-// The face and size the boxes' widths were drawn for: a desktop's larger font would cut the
-// error texts off.
-QFont BoxFont() { return QFont(texts::kLabelFont, 9); }
+// The size the boxes' widths were drawn for: a desktop's larger font would cut the error texts
+// off. Digits in a plain sans face, which reads better at this size than the Song face's thin
+// strokes; Chinese in the layout's "宋体", as the dialog's.
+QFont BoxFont() {
+    QFont font(QApplication::font());
+    font.setFamilies({QStringLiteral("DejaVu Sans"), texts::kLabelFont});
+    font.setPointSize(9);
+    return font;
+}
 
 QLineEdit* NewTextBox(QWidget* parent, const QString& name, const Place& place) {
     auto* box = new QLineEdit(parent);
