@@ -106,8 +106,11 @@ public:
         return -1;
     }
     void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = *end = offset;
+    // One run without attributes over the whole text: a reader that splits the text into runs
+    // would otherwise read only the first character.
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
         return QString();
     }
 
