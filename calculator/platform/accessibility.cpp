@@ -123,7 +123,9 @@ private:
         const QFontMetrics metrics(box()->font());
         const QRect cursor = box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         const int cursorAt = std::clamp(box()->cursorPosition(), 0, static_cast<int>(text.size()));
-        const int origin = cursor.left() - metrics.horizontalAdvance(text.left(cursorAt));
+        // Qt widens the caret's rectangle by a margin on each side; the caret stands in its middle.
+        const int caret = cursor.left() + (cursor.width() + 1) / 2;
+        const int origin = caret - metrics.horizontalAdvance(text.left(cursorAt));
         const int left = origin + metrics.horizontalAdvance(text.left(offset));
         const int right = origin + metrics.horizontalAdvance(text.left(offset + 1));
         return QRect(left, cursor.top(), std::max(right - left, 1), cursor.height());
