@@ -378,7 +378,17 @@ private:
             control->setFocusPolicy(Qt::NoFocus);
         }
         QWidget* window = panel->window();
-        if (window != panel && panel->isAncestorOf(window->focusWidget())) FocusWindow(window);
+        QWidget* focus = window->focusWidget();
+        if (window == panel || !panel->isAncestorOf(focus)) return;
+        // On to the next control Tab reaches, or the window itself when there is none.
+        for (QWidget* next = focus->nextInFocusChain(); next != focus; next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && next->window() == window &&
+                next->isEnabled() && !next->isHidden()) {
+                next->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+        FocusWindow(window);
     }
 
     static void JoinTabChain(QWidget* panel) {

@@ -28,7 +28,7 @@ void Reinterpret(QObject* object);
 // Tab reaches the control, as a reader's user expects, while a click still leaves the focus
 // where it was. A read-only box with the focus leaves the window's shortcuts to the window.
 // Set before the control's panel is marked with HideWhileOutOfSight, which takes a panel's
-// controls out of the Tab order while it is out of sight.
+// controls out of the Tab order while it is out of sight and moves the focus on from them.
 void MakeTabStop(QWidget* control);
 
 // Asks a reader to speak the control's text now, once, wherever the focus is. The message stays

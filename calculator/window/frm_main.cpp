@@ -63,7 +63,7 @@ QLineEdit* NewTextBox(QWidget* parent, const QString& name, const Place& place) 
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setReadOnly(true);
-    // The window keeps the keyboard focus; a focused box would also swallow Ctrl+C.
+    // No click gives a box the focus: typed characters go to the window's key map anyway.
     box->setFocusPolicy(Qt::NoFocus);
     box->setContextMenuPolicy(Qt::NoContextMenu);
     PlaceControl(box, place);

@@ -65,9 +65,8 @@ void frmMain::OrderTabStops() {
     order.push_back(txtshow2[0]);
     order.push_back(txtshow2[1]);
     for (QWidget* control : order) platform::MakeTabStop(control);
+    // The window opens with the focus on the first of them, as Qt gives it.
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
-    // The window opens with the focus on itself, as before any Tab.
-    platform::FocusWindow(this);
 }
 
 void frmMain::KeepReadableOnAnyTheme() {

@@ -496,8 +496,9 @@ void TestAccessibility::resultIsAnnouncedAfterEquals() {
 }
 
 void TestAccessibility::tabReachesTheControlsInReadingOrder_data() {
-    QTest::addColumn<QList<int>>("layouts");  // the toggle's values, in turn
-    QTest::addColumn<QStringList>("stops");
+    QTest::addColumn<QList<int>>("layouts");  // the toggle's values in turn; -1 focuses 结果
+    QTest::addColumn<QString>("start");       // where the focus is before the first Tab
+    QTest::addColumn<QStringList>("stops");   // the round Tab makes, from the start
     QStringList full = {QStringLiteral("Check1"), QStringLiteral("Txtshow1(0)"),
                         QStringLiteral("Txtshow1(1)")};
     // The keypad row by row, as it is drawn.
@@ -506,36 +507,44 @@ void TestAccessibility::tabReachesTheControlsInReadingOrder_data() {
     }
     const QStringList compact = {QStringLiteral("Check1"), QStringLiteral("txtshow2(0)"),
                                  QStringLiteral("txtshow2(1)")};
-    QTest::newRow("full") << QList<int>{0} << full;
-    QTest::newRow("compact") << QList<int>{1} << compact;
-    QTest::newRow("full after compact") << QList<int>{1, 0} << full;
+    // The window opens on the first stop; a layout switch that takes the focused control away
+    // moves the focus on.
+    QTest::newRow("full") << QList<int>{} << QStringLiteral("Check1") << full;
+    QTest::newRow("from the result box to compact")
+        << QList<int>{-1, 1} << QStringLiteral("Check1") << compact;
+    QTest::newRow("compact") << QList<int>{1} << QStringLiteral("Check1") << compact;
+    QTest::newRow("full after compact") << QList<int>{1, 0} << QStringLiteral("Check1") << full;
 }
 
 void TestAccessibility::tabReachesTheControlsInReadingOrder() {
     QFETCH(QList<int>, layouts);
+    QFETCH(QString, start);
     QFETCH(QStringList, stops);
-    for (int value : layouts) w().Check1->setValue(value);
     w().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w()));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&w()));
+    for (int value : layouts) {
+        if (value < 0) {
+            Box(w(), "Txtshow1(1)")->setFocus(Qt::TabFocusReason);
+        } else {
+            w().Check1->setValue(value);
+        }
+    }
     const auto focused = [] {
         QWidget* widget = QApplication::focusWidget();
         return widget == nullptr ? QStringLiteral("<none>") : widget->objectName();
     };
-    QStringList reached;
-    for (int i = 0; i < stops.size(); ++i) {
+    QCOMPARE(focused(), start);
+    const qsizetype from = stops.indexOf(start);
+    QVERIFY(from >= 0);
+    QStringList expected, reached;
+    for (qsizetype i = 1; i <= stops.size(); ++i) {
+        expected << stops[(from + i) % stops.size()];
         QTest::keyClick(w().windowHandle(), Qt::Key_Tab);
         reached << focused();
     }
-    QCOMPARE(reached, stops);
-    // Round again from the window or the first stop; Shift+Tab walks back.
-    QTest::keyClick(w().windowHandle(), Qt::Key_Tab);
-    QVERIFY2(focused() == QLatin1String("frmMain") || focused() == stops.first(),
-             qPrintable(focused()));
+    QCOMPARE(reached, expected);
     QTest::keyClick(w().windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
-    QCOMPARE(focused(), stops.last());
-    QTest::keyClick(w().windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
-    QCOMPARE(focused(), stops[stops.size() - 2]);
+    QCOMPARE(focused(), stops[(from + stops.size() - 1) % stops.size()]);
     // Tab changed nothing.
     QCOMPARE(BoxText(w(), "Text1"), QString());
     QVERIFY(!AnyKeyPressed(w()));
