@@ -65,14 +65,6 @@ if ! wait_for 30 orca_up; then
 fi
 echo "# display $DISPLAY, scratch $scratch"
 
-printf '[settings]\ntransparent=0\ntransparent_deep=0\nstate_smallfrm=0\n' >"$app/settings.ini"
-start_tessel
-if ! main_window "$tessel_pid"; then
-  not_ok "the main window opens"
-  exit 1
-fi
-sleep 2
-
 # --- what Orca said
 
 mark=0
@@ -114,7 +106,19 @@ hear_once() {
     test "$(times_said "$text")" -eq 1
 }
 
-# --- answers, whatever has the focus (the window itself here)
+printf '[settings]\ntransparent=0\ntransparent_deep=0\nstate_smallfrm=0\n' >"$app/settings.ini"
+set_mark
+start_tessel
+if ! main_window "$tessel_pid"; then
+  not_ok "the main window opens"
+  exit 1
+fi
+wait_for 8 said "缩小窗口" || true
+settle
+heard
+check "the window opens with the focus on its first control, the compact toggle" said "缩小窗口"
+
+# --- answers, whatever has the focus (the toggle here)
 
 keys 1 2 plus 3 asterisk 4
 hear_once "12+3*4, Enter" "24" keys Return
@@ -152,7 +156,8 @@ hear_once "6*7, a click on =" "42" click "$main" "$equals_x" "$equals_y"
 
 # --- Tab through the window; the compact toggle and the strip it brings
 
-hear "Tab reaches the compact toggle" "缩小窗口" Tab
+hear "Shift+Tab goes round to the last key" "加" shift+Tab
+hear "Tab comes back to the compact toggle" "缩小窗口" Tab
 hear "Space checks it, and Orca hears it checked" "checked" space
 check "and not \"not checked\"" not said "not checked"
 hear "Tab reaches the strip's operand box" "当前操作" Tab
