@@ -3,13 +3,15 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
-#include <QFontMetrics>
+#include <QFont>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
 
 #include "key_group.h"
 #include "window_services.h"
@@ -117,19 +119,31 @@ public:
 private:
     QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
 
-    // The box draws its text from where its cursor stands, scrolled or not; each character
-    // lies at its advance from there.
+    // The box draws its text from where its caret stands, scrolled or not; each character lies
+    // at its place in the laid-out line from there.
     QRect LocalCharacterRect(const QString& text, int offset) const {
-        const QFontMetrics metrics(box()->font());
+        if (text != laidOutText_ || box()->font() != laidOutFont_) {
+            laidOutText_ = text;
+            laidOutFont_ = box()->font();
+            layout_ = std::make_unique<QTextLayout>(text, laidOutFont_);
+            layout_->beginLayout();
+            layout_->createLine();
+            layout_->endLayout();
+        }
+        const QTextLine line = layout_->lineAt(0);
         const QRect cursor = box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         const int cursorAt = std::clamp(box()->cursorPosition(), 0, static_cast<int>(text.size()));
         // Qt widens the caret's rectangle by a margin on each side; the caret stands in its middle.
         const int caret = cursor.left() + (cursor.width() + 1) / 2;
-        const int origin = caret - metrics.horizontalAdvance(text.left(cursorAt));
-        const int left = origin + metrics.horizontalAdvance(text.left(offset));
-        const int right = origin + metrics.horizontalAdvance(text.left(offset + 1));
+        const qreal origin = caret - line.cursorToX(cursorAt);
+        const int left = qRound(origin + line.cursorToX(offset));
+        const int right = qRound(origin + line.cursorToX(offset + 1));
         return QRect(left, cursor.top(), std::max(right - left, 1), cursor.height());
     }
+
+    mutable QString laidOutText_;
+    mutable QFont laidOutFont_;
+    mutable std::unique_ptr<QTextLayout> layout_;
 };
 
 // A push-like key that stays down only for its flash: a reader should hear a button to press,
@@ -260,7 +274,9 @@ public:
     explicit AccessibleLevel(QScrollBar* bar) : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -359,7 +375,8 @@ protected:
                 Send(&shown);
                 // Its controls are new to a reader, which drops what it had read of them.
                 if (!away) {
-                    for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    const auto children = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+                    for (QWidget* child : children) {
                         QAccessibleEvent added(child, QAccessible::ObjectCreated);
                         Send(&added);
                     }
@@ -381,7 +398,8 @@ private:
         QWidget* focus = window->focusWidget();
         if (window == panel || !panel->isAncestorOf(focus)) return;
         // On to the next control Tab reaches, or the window itself when there is none.
-        for (QWidget* next = focus->nextInFocusChain(); next != focus; next = next->nextInFocusChain()) {
+        for (QWidget* next = focus->nextInFocusChain(); next != focus;
+             next = next->nextInFocusChain()) {
             if ((next->focusPolicy() & Qt::TabFocus) && next->window() == window &&
                 next->isEnabled() && !next->isHidden()) {
                 next->setFocus(Qt::TabFocusReason);

@@ -490,7 +490,8 @@ void TestAccessibility::resultIsAnnouncedAfterEquals() {
     QVERIFY(ShowingNotice(&w()) == nullptr);
     bool withdrawn = false;
     for (const SeenEvent& event : events_) {
-        withdrawn |= event.type == QAccessible::ObjectHide && event.role == QAccessible::Notification;
+        withdrawn |=
+            event.type == QAccessible::ObjectHide && event.role == QAccessible::Notification;
     }
     QVERIFY(withdrawn);
 }
