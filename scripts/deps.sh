@@ -11,7 +11,8 @@ build=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev goog
        libbenchmark-dev libmuparser-dev fonts-arphic-uming python3-fonttools fp-utils file dpkg-dev)
 test=(xvfb xauth openbox xdotool xclip x11-utils wmctrl clang libclang-rt-14-dev llvm binutils valgrind
       desktop-file-utils appstream ninja-build e2fsprogs lintian weston xwayland qt6-wayland
-      imagemagick dbus-daemon at-spi2-core python3-pyatspi)
+      imagemagick dbus-daemon at-spi2-core python3-pyatspi orca speech-dispatcher
+      speech-dispatcher-espeak-ng espeak-ng dbus)
 win32=(mingw-w64 g++-mingw-w64-i686 wine wine32:i386)
 # screenshots: qt6ct for the dark desktop's pictures (scripts/screenshots-themes.sh).
 screenshots=(xvfb xauth openbox xdotool imagemagick qt6ct)

@@ -6,6 +6,7 @@
 
 class QAccessibleEvent;
 class QObject;
+class QScrollBar;
 class QWidget;
 
 namespace platform {
@@ -24,8 +25,19 @@ bool IsOutOfSight(const QWidget* panel);
 // from what the object is now. Only for objects no reader has been shown yet.
 void Reinterpret(QObject* object);
 
-// Asks a reader to speak the control's new text now, although it does not have the focus.
+// Tab reaches the control, as a reader's user expects, while a click still leaves the focus
+// where it was. A read-only box with the focus leaves the window's shortcuts to the window.
+// Set before the control's panel is marked with HideWhileOutOfSight, which takes a panel's
+// controls out of the Tab order while it is out of sight and moves the focus on from them.
+void MakeTabStop(QWidget* control);
+
+// Asks a reader to speak the control's text now, once, wherever the focus is. The message stays
+// in the reader's view until the control's text next changes.
 void Announce(QWidget* control);
+
+// A level in percent: a reader hears its value on the scale of 0 to 100 %, whatever the
+// slider's own range.
+void ReadAsPercentLevel(QScrollBar* level);
 
 // Also hands every event this module raises to `observer`: Qt drops them unless a reader's
 // bridge is active, which a test on the offscreen platform cannot have.

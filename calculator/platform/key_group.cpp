@@ -15,8 +15,9 @@ bool g_renderingBackground = false;
 KeyButton::KeyButton(KeyGroup* group, int16_t index, const QString& caption, QWidget* parent)
     : QPushButton(caption, parent), group_(group), index_(index) {
     setCheckable(true);
-    // The window keeps the keyboard: typed characters reach the keys through the key map.
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the key and Space presses it; a click leaves the focus where it was. Typed
+    // characters reach the keys through the window's key map, whichever control has the focus.
+    setFocusPolicy(Qt::TabFocus);
     setAutoDefault(false);
     // The key paints every pixel of its rectangle, the parent's look beneath it included, so
     // the widgets beneath need not paint first. The background fill itself is skipped; it is
@@ -38,8 +39,39 @@ void KeyButton::mouseReleaseEvent(QMouseEvent* event) {
 
 // The base class would toggle or repaint on its own; the state belongs to the group.
 void KeyButton::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-void KeyButton::keyPressEvent(QKeyEvent* event) { event->ignore(); }
-void KeyButton::keyReleaseEvent(QKeyEvent* event) { event->ignore(); }
+
+// Space presses the focused key as a click does: down while held, its effect at once. The
+// arrows move the focus to the key before or after. Enter is the window's "=", never this
+// key's; everything else goes on to the window.
+void KeyButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+            if (event->modifiers() != Qt::NoModifier) break;
+            if (!event->isAutoRepeat()) group_->setValue(index_, true);
+            event->accept();
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            if (event->modifiers() != Qt::NoModifier) break;
+            focusNextPrevChild(event->key() == Qt::Key_Right || event->key() == Qt::Key_Down);
+            event->accept();
+            return;
+        default:
+            break;
+    }
+    event->ignore();
+}
+
+void KeyButton::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        group_->setValue(index_, false);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
 
 void KeyButton::paintEvent(QPaintEvent* event) {
     if (background_.isNull() || background_.deviceIndependentSize().toSize() != size() ||

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "module1.h"
+#include "platform/accessibility.h"
 #include "platform/dialog_controls.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -80,8 +81,10 @@ frmSetting::frmSetting(QWidget* parent) : QDialog(parent) {
     platform::KeepLightPalette(this);
     // The captions are placed for this face and size; a desktop's larger font would cut them off.
     setFont(QFont(texts::kLabelFont, 9));
+    // Named by itself: a reader takes a label's relation over the name, and Label3 shows the
+    // value, not what the slider sets.
     HScroll1->setAccessibleName(spoken::kTransparencyLevel);
-    Label3->setBuddy(HScroll1);
+    platform::ReadAsPercentLevel(HScroll1);
 
     // Frames and labels keep their place in the tab order but never take the focus, so the
     // dialog opens on Option1. Qt orders only widgets that take the focus: they are ordered

@@ -75,7 +75,7 @@ QLineEdit* NewTextBox(QWidget* parent, const QString& name, const Place& place) 
     box->setObjectName(name);
     box->setFont(BoxFont());
     box->setReadOnly(true);
-    // The window keeps the keyboard focus; a focused box would also swallow Ctrl+C.
+    // No click gives a box the focus: typed characters go to the window's key map anyway.
     box->setFocusPolicy(Qt::NoFocus);
     box->setContextMenuPolicy(Qt::NoContextMenu);
     PlaceControl(box, place);

@@ -81,6 +81,7 @@ private:
     void CreateMenus();
     void ConnectHandlers();
     void NameControlsForScreenReaders();
+    void OrderTabStops();
     void KeepReadableOnAnyTheme();
     void AnnounceResult();
 

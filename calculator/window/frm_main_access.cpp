@@ -2,6 +2,9 @@
 // colours and caption sizes that stay readable whatever the desktop's theme.
 #include <QFont>
 #include <QLabel>
+#include <algorithm>
+#include <array>
+#include <vector>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -41,9 +44,29 @@ void frmMain::NameControlsForScreenReaders() {
     NameBox(txtshow2[1], Label4, Label4->text());
     Check1->setAccessibleName(spoken::kCompactToggle);
     platform::Reinterpret(Check1);
-    // Each layout moves the other panel far outside; a reader must not find it there.
+    OrderTabStops();
+    // Each layout moves the other panel far outside; a reader must not find it there, nor Tab.
     platform::HideWhileOutOfSight(Picture1);
     platform::HideWhileOutOfSight(Picture2);
+}
+
+// Tab goes as the eye reads: the toggle, the boxes, then the keys row by row. The expression
+// box stays out: it hands the focus back to the window whenever it gets it.
+void frmMain::OrderTabStops() {
+    std::array<int16_t, keys::kKeyCount> keyOrder{};
+    for (int16_t index = 0; index < keys::kKeyCount; ++index) keyOrder[index] = index;
+    std::sort(keyOrder.begin(), keyOrder.end(), [](int16_t a, int16_t b) {
+        const keys::KeyDefinition& x = keys::kKeys[a];
+        const keys::KeyDefinition& y = keys::kKeys[b];
+        return x.top != y.top ? x.top < y.top : x.left < y.left;
+    });
+    std::vector<QWidget*> order = {Check1, Txtshow1[0], Txtshow1[1]};
+    for (int16_t index : keyOrder) order.push_back(cmdkey->key(index));
+    order.push_back(txtshow2[0]);
+    order.push_back(txtshow2[1]);
+    for (QWidget* control : order) platform::MakeTabStop(control);
+    // The window opens with the focus on the first of them, as Qt gives it.
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void frmMain::KeepReadableOnAnyTheme() {

@@ -1,13 +1,17 @@
-// The accessibility tree as a screen reader walks it: roles, names, read-only boxes, the panel
-// moved out of sight in each layout, and the alert raised when "=" writes the result.
+// The accessibility tree as a screen reader walks it: roles, names, read-only boxes and where
+// their characters lie, the panel moved out of sight in each layout, the notification raised
+// when "=" writes the result, and the controls Tab reaches.
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -29,17 +33,22 @@ struct SeenEvent {
     QAccessible::Event type;
     QObject* object;
     QString value;  // the object's text at the moment of the event
+    QString name;
+    QAccessible::Role role;
 };
 
 QList<SeenEvent>* g_events = nullptr;
 
 void RecordEvent(QAccessibleEvent* event) {
     if (g_events == nullptr) return;
-    QString value;
+    QString value, name;
+    QAccessible::Role role = QAccessible::NoRole;
     if (QAccessibleInterface* iface = event->accessibleInterface()) {
         value = iface->text(QAccessible::Value);
+        name = iface->text(QAccessible::Name);
+        role = iface->role();
     }
-    g_events->append({event->type(), event->object(), value});
+    g_events->append({event->type(), event->object(), value, name, role});
 }
 
 QAccessibleInterface* Of(QObject* object) {
@@ -71,6 +80,37 @@ int CountReachable(const QList<QAccessibleInterface*>& seen, QAccessible::Role r
     return count;
 }
 
+bool AnyKeyPressed(frmMain& window) {
+    for (int i = 0; i < 20; ++i) {
+        if (Key(window, i)->isChecked()) return true;
+    }
+    return false;
+}
+
+// The notifications a reader was shown, by what they said.
+QStringList NoticesShown(const QList<SeenEvent>& events) {
+    QStringList said;
+    for (const SeenEvent& event : events) {
+        if (event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification) {
+            said.append(event.name);
+        }
+    }
+    return said;
+}
+
+// The notification a reader finds now among the window's showing objects, or null.
+QAccessibleInterface* ShowingNotice(QWidget* window) {
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (child != nullptr && child->role() == QAccessible::Notification &&
+            !child->state().invisible) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 bool Reaches(const QList<QAccessibleInterface*>& seen, QObject* object) {
     for (QAccessibleInterface* iface : seen) {
         if (iface->object() == object) return true;
@@ -94,12 +134,19 @@ private slots:
     void pressActionReturnsBeforeAnErrorBox();
     void boxesAreNamedAndReadOnly_data();
     void boxesAreNamedAndReadOnly();
+    void boxesTellWhereEachCharacterIs_data();
+    void boxesTellWhereEachCharacterIs();
     void compactToggleHasNameAndCheckedState();
+    void toggleReportsItsNewStateAsItChanges();
     void outOfSightPanelIsHidden_data();
     void outOfSightPanelIsHidden();
     void resultIsAnnouncedAfterEquals_data();
     void resultIsAnnouncedAfterEquals();
+    void tabReachesTheControlsInReadingOrder_data();
+    void tabReachesTheControlsInReadingOrder();
+    void focusedControlsKeepTheKeyboardRules();
     void settingDialogIsNamed();
+    void levelIsReadAsPercent();
     void aboutWindowIsNamed();
     void messageBoxesAreNamed_data();
     void messageBoxesAreNamed();
@@ -247,6 +294,81 @@ void TestAccessibility::compactToggleHasNameAndCheckedState() {
     QCOMPARE(bar->child(2)->text(QAccessible::Name), QStringLiteral("帮助"));
 }
 
+void TestAccessibility::boxesTellWhereEachCharacterIs_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("expression") << QStringLiteral("12+3*4=") << QStringLiteral("Text1");
+    QTest::newRow("operand") << QStringLiteral("12+3*4") << QStringLiteral("Txtshow1(0)");
+    QTest::newRow("result") << QStringLiteral("12+3*4=") << QStringLiteral("Txtshow1(1)");
+    QTest::newRow("error text, wider than the box") << QStringLiteral("7/0=")
+                                                    << QStringLiteral("Txtshow1(1)");
+}
+
+// A reader's review finds text on the screen by the place of each character: every character
+// shown has its ink inside its rectangle, and no ink lies outside them.
+void TestAccessibility::boxesTellWhereEachCharacterIs() {
+    QFETCH(QString, keys);
+    QFETCH(QString, box);
+    PressKeys(w(), keys);
+    QLineEdit* edit = Box(w(), qPrintable(box));
+    QVERIFY(edit != nullptr);
+    QAccessibleTextInterface* text = Of(edit)->textInterface();
+    QVERIFY(text != nullptr);
+    const int count = text->characterCount();
+    QCOMPARE(count, static_cast<int>(edit->text().size()));
+    QVERIFY(count > 0);
+
+    const QImage image = edit->grab().toImage();
+    QCOMPARE(image.size(), edit->size());
+    const QRect inside = edit->rect().adjusted(3, 3, -3, -3);  // within the frame
+    // Dark text on a light face; the full stop's small ring is drawn in grey only.
+    const auto ink = [&](int x, int y) { return qGray(image.pixel(x, y)) < 200; };
+    QList<QRect> shown;
+    QRect previous;
+    for (int i = 0; i < count; ++i) {
+        const QRect global = text->characterRect(i);
+        QVERIFY2(!global.isEmpty(), qPrintable(QStringLiteral("character %1").arg(i)));
+        const QRect local(edit->mapFromGlobal(global.topLeft()), global.size());
+        if (i > 0) QCOMPARE(local.left(), previous.right() + 1);  // side by side, in order
+        previous = local;
+        if (!inside.contains(local)) continue;  // beyond the end of the box
+        bool inked = false;
+        for (int y = local.top(); y <= local.bottom() && !inked; ++y) {
+            for (int x = local.left(); x <= local.right() && !inked; ++x) inked = ink(x, y);
+        }
+        QVERIFY2(inked, qPrintable(QStringLiteral("no ink in character %1's rectangle").arg(i)));
+        QCOMPARE(text->offsetAtPoint(global.center()), i);
+        shown.append(local);
+    }
+    QVERIFY(!shown.isEmpty());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (!ink(x, y)) continue;
+            bool inRectangle = false;
+            for (const QRect& r : shown) inRectangle |= r.contains(x, y);
+            // The last character shown may be cut by the box's edge.
+            inRectangle |= x > shown.last().right() && previous.right() > inside.right();
+            QVERIFY2(inRectangle, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+        }
+    }
+    QCOMPARE(text->offsetAtPoint(edit->mapToGlobal(QPoint(-5, -5))), -1);
+}
+
+// Qt reports a toggle's change right after its toggled signal, and a reader then asks for the
+// state: it must already be the new one.
+void TestAccessibility::toggleReportsItsNewStateAsItChanges() {
+    QAccessibleInterface* iface = Of(w().Check1);
+    QList<bool> seen;
+    connect(w().Check1, &QAbstractButton::toggled, this,
+            [&] { seen.append(iface->state().checked); });
+    w().Check1->setValue(1);
+    w().Check1->setValue(0);
+    QTest::mouseClick(w().Check1, Qt::LeftButton);
+    QCOMPARE(w().Check1->value(), 1);
+    QTest::mouseClick(w().Check1, Qt::LeftButton);
+    QCOMPARE(seen, (QList<bool>{true, false, true, false}));
+}
+
 void TestAccessibility::outOfSightPanelIsHidden_data() {
     QTest::addColumn<bool>("compact");
     QTest::newRow("full") << false;
@@ -294,47 +416,172 @@ void TestAccessibility::outOfSightPanelIsHidden() {
     QVERIFY(hidden);
     QVERIFY(shown);
     QVERIFY(!Of(away)->state().invisible);
+    // Its controls are announced as new, so that a reader's review finds them.
+    bool resultAdded = false;
+    for (const SeenEvent& event : events_) {
+        resultAdded |= event.type == QAccessible::ObjectCreated && event.object == awayResult;
+    }
+    QVERIFY(resultAdded);
 }
 
 void TestAccessibility::resultIsAnnouncedAfterEquals_data() {
     QTest::addColumn<bool>("compact");
     QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("request");  // how "=" is asked for
     QTest::addColumn<QString>("expected");
-    QTest::newRow("value") << false << QStringLiteral("10/4=") << QStringLiteral("2.5");
-    QTest::newRow("division by zero")
-        << false << QStringLiteral("7/0=") << QStringLiteral("除数不能为零，请检查。");
-    QTest::newRow("parentheses") << false << QStringLiteral("(1+2=")
-                                 << QStringLiteral("左右括号数目不匹配，请检查。");
-    QTest::newRow("compact, typed") << true << QStringLiteral("6*7=") << QStringLiteral("42");
+    QTest::newRow("value, a click") << false << QStringLiteral("10/4") << QStringLiteral("click")
+                                    << QStringLiteral("2.5");
+    QTest::newRow("division by zero, Enter") << false << QStringLiteral("7/0")
+                                             << QStringLiteral("Enter")
+                                             << QStringLiteral("除数不能为零，请检查。");
+    QTest::newRow("parentheses, =") << false << QStringLiteral("(1+2") << QStringLiteral("=")
+                                    << QStringLiteral("左右括号数目不匹配，请检查。");
+    QTest::newRow("operands, keypad Enter") << false << QStringLiteral("1++2")
+                                            << QStringLiteral("keypad Enter")
+                                            << QStringLiteral("运算符操作数不匹配，请检查。");
+    QTest::newRow("compact, typed") << true << QStringLiteral("6*7") << QStringLiteral("=")
+                                    << QStringLiteral("42");
 }
 
+// A reader presents a text change only on the object with the focus, and Qt's bridge drops
+// alerts; what it speaks wherever the focus is, is a notification that comes into view.
 void TestAccessibility::resultIsAnnouncedAfterEquals() {
     QFETCH(bool, compact);
     QFETCH(QString, keys);
+    QFETCH(QString, request);
     QFETCH(QString, expected);
     w().Check1->setValue(compact ? 1 : 0);
-    const QString operands = keys.chopped(1);
     if (compact) {
-        TypeKeys(w(), operands);
+        TypeKeys(w(), keys);
     } else {
-        PressKeys(w(), operands);
+        PressKeys(w(), keys);
     }
-    for (const SeenEvent& event : events_) QVERIFY(event.type != QAccessible::Alert);
+    QCOMPARE(NoticesShown(events_), QStringList());
+    const auto ask = [&] {
+        if (request == QLatin1String("click")) {
+            PressKey(w(), 19);
+        } else if (request == QLatin1String("=")) {
+            TypeKeys(w(), QStringLiteral("="));
+        } else {
+            const bool keypad = request == QLatin1String("keypad Enter");
+            QTest::sendKeyEvent(QTest::Click, w().windowHandle(),
+                                keypad ? Qt::Key_Enter : Qt::Key_Return, QStringLiteral("\r"),
+                                keypad ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+    };
     events_.clear();
-    if (compact) {
-        TypeKeys(w(), QStringLiteral("="));
-    } else {
-        PressKey(w(), 19);
-    }
+    ask();
     QCOMPARE(BoxText(w(), "Txtshow1(1)"), expected);
-    int alerts = 0;
+    QCOMPARE(NoticesShown(events_), QStringList{expected});
+    QAccessibleInterface* notice = ShowingNotice(&w());
+    QVERIFY(notice != nullptr);
+    QCOMPARE(notice->text(QAccessible::Name), expected);
+    QVERIFY(notice->state().invisible == false);
+
+    // The same request again is a new answer, said again.
+    events_.clear();
+    ask();
+    QCOMPARE(NoticesShown(events_), QStringList{expected});
+
+    // Cleared, the box has nothing to say, and the notification leaves with its text.
+    events_.clear();
+    PressKey(w(), 17);
+    QCOMPARE(NoticesShown(events_), QStringList());
+    QVERIFY(ShowingNotice(&w()) == nullptr);
+    bool withdrawn = false;
     for (const SeenEvent& event : events_) {
-        if (event.type != QAccessible::Alert) continue;
-        ++alerts;
-        QCOMPARE(event.object, static_cast<QObject*>(w().Txtshow1[1]));
-        QCOMPARE(event.value, expected);
+        withdrawn |=
+            event.type == QAccessible::ObjectHide && event.role == QAccessible::Notification;
     }
-    QCOMPARE(alerts, 1);
+    QVERIFY(withdrawn);
+}
+
+void TestAccessibility::tabReachesTheControlsInReadingOrder_data() {
+    QTest::addColumn<QList<int>>("layouts");  // the toggle's values in turn; -1 focuses 结果
+    QTest::addColumn<QString>("start");       // where the focus is before the first Tab
+    QTest::addColumn<QStringList>("stops");   // the round Tab makes, from the start
+    QStringList full = {QStringLiteral("Check1"), QStringLiteral("Txtshow1(0)"),
+                        QStringLiteral("Txtshow1(1)")};
+    // The keypad row by row, as it is drawn.
+    for (int index : {15, 16, 17, 18, 7, 8, 9, 14, 4, 5, 6, 13, 1, 2, 3, 12, 0, 10, 19, 11}) {
+        full << QStringLiteral("cmdkey(%1)").arg(index);
+    }
+    const QStringList compact = {QStringLiteral("Check1"), QStringLiteral("txtshow2(0)"),
+                                 QStringLiteral("txtshow2(1)")};
+    // The window opens on the first stop; a layout switch that takes the focused control away
+    // moves the focus on.
+    QTest::newRow("full") << QList<int>{} << QStringLiteral("Check1") << full;
+    QTest::newRow("from the result box to compact")
+        << QList<int>{-1, 1} << QStringLiteral("Check1") << compact;
+    QTest::newRow("compact") << QList<int>{1} << QStringLiteral("Check1") << compact;
+    QTest::newRow("full after compact") << QList<int>{1, 0} << QStringLiteral("Check1") << full;
+}
+
+void TestAccessibility::tabReachesTheControlsInReadingOrder() {
+    QFETCH(QList<int>, layouts);
+    QFETCH(QString, start);
+    QFETCH(QStringList, stops);
+    w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w()));
+    for (int value : layouts) {
+        if (value < 0) {
+            Box(w(), "Txtshow1(1)")->setFocus(Qt::TabFocusReason);
+        } else {
+            w().Check1->setValue(value);
+        }
+    }
+    const auto focused = [] {
+        QWidget* widget = QApplication::focusWidget();
+        return widget == nullptr ? QStringLiteral("<none>") : widget->objectName();
+    };
+    QCOMPARE(focused(), start);
+    const qsizetype from = stops.indexOf(start);
+    QVERIFY(from >= 0);
+    QStringList expected, reached;
+    for (qsizetype i = 1; i <= stops.size(); ++i) {
+        expected << stops[(from + i) % stops.size()];
+        QTest::keyClick(w().windowHandle(), Qt::Key_Tab);
+        reached << focused();
+    }
+    QCOMPARE(reached, expected);
+    QTest::keyClick(w().windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focused(), stops[(from + stops.size() - 1) % stops.size()]);
+    // Tab changed nothing.
+    QCOMPARE(BoxText(w(), "Text1"), QString());
+    QVERIFY(!AnyKeyPressed(w()));
+}
+
+// With a key or a box holding the focus, every typed character still reaches the key map,
+// Space presses the focused key, Enter is "=" once, and Ctrl+C and Ctrl+X still copy.
+void TestAccessibility::focusedControlsKeepTheKeyboardRules() {
+    w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w()));
+    QSignalSpy clicks(w().cmdkey, &platform::KeyGroup::Click);
+    Key(w(), 5)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w().windowHandle(), Qt::Key_Space);
+    QCOMPARE(BoxText(w(), "Text1"), QStringLiteral("5"));
+    QVERIFY(!AnyKeyPressed(w()));
+    TypeKeys(w(), QStringLiteral("+3"));
+    QTest::keyClick(w().windowHandle(), Qt::Key_Return);
+    QCOMPARE(BoxText(w(), "Txtshow1(1)"), QStringLiteral("8"));
+    QList<int16_t> pressed;
+    for (const QList<QVariant>& click : clicks) pressed << click[0].value<int16_t>();
+    QCOMPARE(pressed, (QList<int16_t>{5, 11, 3, 19}));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Key(w(), 5)));
+
+    for (const char* name : {"Txtshow1(0)", "Txtshow1(1)"}) {
+        Box(w(), name)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Box(w(), name)));
+        QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
+        QTest::keyClick(w().windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("5+3"));
+        QTest::keyClick(w().windowHandle(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("8"));
+        TypeKeys(w(), QStringLiteral("2"));
+        QCOMPARE(BoxText(w(), "Text1"), QStringLiteral("5+32"));
+        QTest::keyClick(w().windowHandle(), Qt::Key_Backspace);
+        QCOMPARE(BoxText(w(), "Text1"), QStringLiteral("5+3"));
+    }
 }
 
 void TestAccessibility::settingDialogIsNamed() {
@@ -363,6 +610,36 @@ void TestAccessibility::settingDialogIsNamed() {
         QCOMPARE(control->text(QAccessible::Name), QString::fromUtf8(e.name));
     }
     QVERIFY(Of(dialog->HScroll1)->valueInterface() != nullptr);
+}
+
+// A reader tells the level as a percent of the value's scale; the level is a percentage itself.
+void TestAccessibility::levelIsReadAsPercent() {
+    frmSetting* dialog = SettingForm();
+    QAccessibleInterface* level = Of(dialog->HScroll1);
+    QCOMPARE(level->text(QAccessible::Name), QStringLiteral("透明度"));
+    // A reader names a control by a label that is related to it before its own name; the frame
+    // around it is no such label, a reader knows it for an ancestor.
+    for (const auto& relation : level->relations(QAccessible::Label)) {
+        QVERIFY2(qobject_cast<QLabel*>(relation.first->object()) == nullptr,
+                 qPrintable(relation.first->text(QAccessible::Name)));
+    }
+    QAccessibleValueInterface* value = level->valueInterface();
+    QVERIFY(value != nullptr);
+    dialog->HScroll1->setEnabled(true);
+    for (int at : {0, 5, 40, 80}) {
+        dialog->HScroll1->setValue(at);
+        const double current = value->currentValue().toDouble();
+        const double low = value->minimumValue().toDouble();
+        const double high = value->maximumValue().toDouble();
+        QCOMPARE(current, double(at));
+        QCOMPARE(100.0 * (current - low) / (high - low), double(at));
+        QCOMPARE(level->text(QAccessible::Value), QStringLiteral("%1 %").arg(at));
+    }
+    // A reader cannot set a level beyond the slider's own range.
+    value->setCurrentValue(95);
+    QCOMPARE(dialog->HScroll1->value(), 80);
+    value->setCurrentValue(-3);
+    QCOMPARE(dialog->HScroll1->value(), 0);
 }
 
 void TestAccessibility::aboutWindowIsNamed() {

@@ -87,6 +87,25 @@ changes = []
 listener = Atspi.EventListener.new(
     lambda event: changes.append((event.source.get_name(), event.type, event.any_data)))
 listener.register("object:text-changed:insert")
+checked_events = []
+added = []
+
+
+def on_checked(event):
+    if event.source.get_name() == "缩小窗口":
+        checked_events.append(event.detail1)
+
+
+def on_children(event):
+    child = event.any_data
+    if child is not None:
+        added.append((event.source.get_role(), child.get_name()))
+
+
+checked_listener = Atspi.EventListener.new(on_checked)
+checked_listener.register("object:state-changed:checked")
+children_listener = Atspi.EventListener.new(on_children)
+children_listener.register("object:children-changed:add")
 
 # --- full layout
 seen = showing(app)
@@ -128,7 +147,12 @@ check(len(named(seen, Atspi.Role.TEXT, "结果")) == 1, "compact: one showing �
 mirror = named(seen, Atspi.Role.TEXT, "结果")
 check(bool(mirror) and text_of(mirror[0]) == "42", "compact: the strip's 结果 reads 42")
 check(len(named(seen, Atspi.Role.TEXT, "当前操作")) == 1, "compact: 当前操作 box showing")
+check(checked_events == [1], f"compact: the toggle's checked event carries 1 (got {checked_events})")
+check(("结果") in [name for role, name in added if role == Atspi.Role.PANEL],
+      f"compact: the strip's boxes are announced as new children (got {added})")
 
 listener.deregister("object:text-changed:insert")
+checked_listener.deregister("object:state-changed:checked")
+children_listener.deregister("object:children-changed:add")
 print(f"# {len(failures)} failed")
 sys.exit(1 if failures else 0)
