@@ -131,8 +131,9 @@ protected:
             install(window);
             // The menu bar leaving keyboard mode gives the focus back to whoever had it, and
             // keeps it when nobody had: it would then take every key and come back with the
-            // focus after each dialog. The window holds the focus while no control does.
-            if (window->focusWidget() == nullptr) FocusWindow(window);
+            // focus after each dialog. The window holds the focus while no control does, without
+            // taking a focus policy, which would repaint it whole at each change of focus.
+            if (window->focusWidget() == nullptr) window->setFocus(Qt::OtherFocusReason);
         }
         return false;
     }
