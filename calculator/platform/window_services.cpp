@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QList>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -64,8 +65,12 @@ protected:
         if (text.isEmpty() || MenusHaveTheKeyboard() || MergedRepeat(*key)) {
             return QObject::eventFilter(watched, event);
         }
+        ++depth_;
         for (const QChar c : text) handler_(static_cast<int16_t>(c.unicode()));
-        handledUntil_ = NowMs();
+        if (--depth_ == 0) {
+            handledUntil_ = NowMs();
+            repeatsWaiting_.clear();
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -88,15 +93,25 @@ private:
 
     // A held key repeats about 25 times a second and each press flashes for 50 ms: the
     // repeats would queue up behind the flashes and run on after the key is released. Of the
-    // repeats that waited for one flash to end, only the first is handled. A repeat is what
-    // the toolkit marks so, or a press that comes with the very time of the same key's release
-    // (the window system repeats a key as a release and a press at once; the toolkit marks
-    // them only when both have arrived together).
+    // repeats that wait for one flash, only the first is handled. A repeat is what the toolkit
+    // marks so, or a press that comes with the very time of the same key's release (the window
+    // system repeats a key as a release and a press at once; the toolkit marks them only when
+    // both have arrived together).
     bool MergedRepeat(const QKeyEvent& key) {
         const quint64 time = key.timestamp();
         const bool repeat =
             key.isAutoRepeat() || (time != 0 && lastRelease_.key == key.key() && lastRelease_.time == time);
-        if (!repeat || time == 0 || !haveDelay_) return false;
+        if (!repeat) return false;
+        // Keys that reach the window while the handler runs (a screen reader's copies, sent
+        // on as posted events) are queued by it: one repeat of a key may wait there.
+        if (depth_ > 0) {
+            if (repeatsWaiting_.contains(key.key())) return true;
+            repeatsWaiting_.append(key.key());
+            return false;
+        }
+        // Keys from the window system wait in its queue until the handler has returned; their
+        // times tell which of them came while it ran.
+        if (time == 0 || !haveDelay_) return false;
         const qint64 generated = static_cast<qint64>(time) + delay_;
         if (key.key() == keptKey_ && generated < keptBefore_) return true;
         if (generated < handledUntil_) {
@@ -110,6 +125,8 @@ private:
     Release lastRelease_;
     bool haveDelay_ = false;
     qint64 delay_ = 0;
+    int depth_ = 0;                  // handler calls under way
+    QList<int> repeatsWaiting_;      // keys of repeats handed on while the handler runs
     qint64 handledUntil_ = std::numeric_limits<qint64>::min();  // when the last handler call ended
     int keptKey_ = 0;
     qint64 keptBefore_ = std::numeric_limits<qint64>::min();

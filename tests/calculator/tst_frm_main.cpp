@@ -584,8 +584,10 @@ void TestFrmMain::altWithLateScreenReader() {
 }
 
 // Backspace held over a long expression: the window system repeats it about every 40 ms, faster
-// than the 50 ms flash. The repeats come as the display sends them, from another thread, and
-// wait while a flash blocks the window; after the key is released at most one more may act.
+// than the 50 ms flash. The repeats come from another thread as posted events, as a screen
+// reader's bridge sends keys on, and so reach the window while a flash runs; after the key is
+// released at most one more may act. (Keys straight from the display wait for the flash to end
+// instead; the end-to-end keyboard test holds a key there.)
 void TestFrmMain::heldKeyStopsAtRelease_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("repeats");
@@ -621,6 +623,9 @@ void TestFrmMain::heldKeyStopsAtRelease() {
             Qt::QueuedConnection);
     };
     std::atomic<qint64> released{0};
+    // A running loop takes each key as soon as it is posted, as the display's keys are taken when
+    // nothing flashes; qWait would look for them only every 10 ms.
+    QEventLoop loop;
     std::thread display([&] {
         send(QEvent::KeyPress, false, SteadyMs());
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -635,8 +640,9 @@ void TestFrmMain::heldKeyStopsAtRelease() {
         const qint64 now = SteadyMs();
         send(QEvent::KeyRelease, false, now);
         released = now;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    while (released == 0) QTest::qWait(10);
+    loop.exec();
     display.join();
     // Long enough for every key still waiting to flash.
     QTest::qWait(50 * (kRepeats + 1) + 500);
@@ -644,11 +650,14 @@ void TestFrmMain::heldKeyStopsAtRelease() {
     const int deleted = start - int(BoxText(w(), "Text1").size());
     QCOMPARE(deleted, int(effects.size()));
     int afterRelease = 0;
+    QString times;  // of each effect, from the release
     for (const qint64 at : effects) {
         if (at > released) ++afterRelease;
+        times += QStringLiteral(" %1").arg(at - released);
     }
     if (repeats) {
-        QVERIFY2(afterRelease <= 1, qPrintable(QStringLiteral("%1 after the release").arg(afterRelease)));
+        QVERIFY2(afterRelease <= 1,
+                 qPrintable(QStringLiteral("%1 after the release; at%2 ms").arg(afterRelease).arg(times)));
         // The key still repeats while held: one repeat for each flash.
         QVERIFY2(deleted >= 10, qPrintable(QString::number(deleted)));
     } else {

@@ -2,7 +2,8 @@
 # The keyboard where the menus and the about window meet it, driven from outside under a private
 # X server: keys typed while the menu bar has the keyboard or a menu is open are the menus' own,
 # typing works at once after Escape leaves them, the first Alt after a dialog or the about window
-# opens the menu bar, and only keys that type a character close the about window.
+# opens the menu bar, only keys that type a character close the about window, and a held key
+# stops when it is released.
 #   e2e_keyboard_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
 # Needs: xvfb openbox xdotool xclip x11-utils; imagemagick for screenshots on failure.
 set -euo pipefail
@@ -118,6 +119,30 @@ if wait_for 5 about_open; then
 else
   not_ok "帮助 > 关于... opens the about window from the keyboard"
 fi
+# ==== a held key stops when it is released
+
+# The window system repeats a held key about 25 times a second, faster than the keys flash; the
+# repeats must not queue up and run on. The copy shortcut typed at the release is handled after
+# every key still waiting, so it comes within a flash or two when nothing runs on (half a second
+# and more when every repeat waited its turn).
+back_to_main
+keys Escape
+xdotool type --delay 20 "$(printf '1+%.0s' $(seq 60))"
+sleep 4
+clip_reset || true
+xdotool keydown BackSpace
+sleep 3
+xdotool keyup BackSpace
+released=$(now_ns)
+xdotool key ctrl+c
+wait_for 10 clipboard_changed || true
+took=$((($(now_ns) - released) / 1000000))
+left=$(clipboard)
+echo "# held 3 s: ${#left} of 120 characters left, the copy came ${took} ms after the release"
+check "a held Backspace stops at its release: the copy typed then comes within 400 ms (took $took ms)" \
+  [ "$took" -lt 400 ]
+check "... and the held key did delete while held (${#left} of 120 left)" [ "${#left}" -lt 110 ]
+
 check "the program still runs" running "$pid"
 stop_tessel "$pid"
 
