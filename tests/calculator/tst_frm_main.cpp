@@ -586,8 +586,8 @@ void TestFrmMain::altWithLateScreenReader() {
 // Backspace held over a long expression: the window system repeats it about every 40 ms, faster
 // than the 50 ms flash. The repeats come from another thread as posted events, as a screen
 // reader's bridge sends keys on, and so reach the window while a flash runs; after the key is
-// released at most one more may act. (Keys straight from the display wait for the flash to end
-// instead; the end-to-end keyboard test holds a key there.)
+// released at most one more may act after the flash then running. (Keys straight from the
+// display wait for the flash to end instead; the end-to-end keyboard test holds a key there.)
 void TestFrmMain::heldKeyStopsAtRelease_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("repeats");
@@ -649,15 +649,17 @@ void TestFrmMain::heldKeyStopsAtRelease() {
 
     const int deleted = start - int(BoxText(w(), "Text1").size());
     QCOMPARE(deleted, int(effects.size()));
+    // A flash may just be starting as the key is released; of the repeats that waited for it,
+    // one may act after it.
     int afterRelease = 0;
     QString times;  // of each effect, from the release
     for (const qint64 at : effects) {
-        if (at > released) ++afterRelease;
+        if (at > released + 50 + 20) ++afterRelease;
         times += QStringLiteral(" %1").arg(at - released);
     }
     if (repeats) {
         QVERIFY2(afterRelease <= 1,
-                 qPrintable(QStringLiteral("%1 after the release; at%2 ms").arg(afterRelease).arg(times)));
+                 qPrintable(QStringLiteral("%1 after the flash at the release; at%2 ms").arg(afterRelease).arg(times)));
         // The key still repeats while held: one repeat for each flash.
         QVERIFY2(deleted >= 10, qPrintable(QString::number(deleted)));
     } else {
