@@ -99,8 +99,8 @@ private:
     // both have arrived together).
     bool MergedRepeat(const QKeyEvent& key) {
         const quint64 time = key.timestamp();
-        const bool repeat =
-            key.isAutoRepeat() || (time != 0 && lastRelease_.key == key.key() && lastRelease_.time == time);
+        const bool repeat = key.isAutoRepeat() ||
+                            (time != 0 && lastRelease_.key == key.key() && lastRelease_.time == time);
         if (!repeat) return false;
         // Keys that reach the window while the handler runs (a screen reader's copies, sent
         // on as posted events) are queued by it: one repeat of a key may wait there.
@@ -125,8 +125,8 @@ private:
     Release lastRelease_;
     bool haveDelay_ = false;
     qint64 delay_ = 0;
-    int depth_ = 0;                  // handler calls under way
-    QList<int> repeatsWaiting_;      // keys of repeats handed on while the handler runs
+    int depth_ = 0;              // handler calls under way
+    QList<int> repeatsWaiting_;  // keys of repeats handed on while the handler runs
     qint64 handledUntil_ = std::numeric_limits<qint64>::min();  // when the last handler call ended
     int keptKey_ = 0;
     qint64 keptBefore_ = std::numeric_limits<qint64>::min();
