@@ -1,21 +1,40 @@
 #include "window_services.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QList>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
+#include <limits>
 
 #include "twips.h"
 
 namespace platform {
 
 namespace {
+
+// Milliseconds on a clock that only goes forward, for comparing with the events' own times.
+qint64 NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The menu bar in keyboard mode (Alt pressed and released) holds the focus, and an open menu is
+// the active popup: keys typed then are the menus' own.
+bool MenusHaveTheKeyboard() {
+    return QApplication::activePopupWidget() != nullptr ||
+           qobject_cast<QMenuBar*>(QApplication::focusWidget()) != nullptr;
+}
 
 // Sits on the QWindow, which sees each key once and before the focused child does.
 class KeyPreviewFilter : public QObject {
@@ -25,15 +44,92 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent*>(event)->text();
-            for (const QChar c : text) handler_(static_cast<int16_t>(c.unicode()));
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+            return QObject::eventFilter(watched, event);
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        // A screen reader's bridge holds each key back until the reader has seen it, then sends
+        // a copy. The menu bar has already taken the Alt it holds back from the application's
+        // own filter; the copy, after a slow reader's answer, would press Alt a second time
+        // and take the menu bar straight out of keyboard mode again.
+        if (!event->spontaneous() && (key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta)) {
+            return true;
+        }
+        NoteTime(key->timestamp());
+        if (type == QEvent::KeyRelease) {
+            lastRelease_ = {key->key(), key->timestamp()};
+            return QObject::eventFilter(watched, event);
+        }
+        const QString text = key->text();
+        if (text.isEmpty() || MenusHaveTheKeyboard() || MergedRepeat(*key)) {
+            return QObject::eventFilter(watched, event);
+        }
+        ++depth_;
+        for (const QChar c : text) handler_(static_cast<int16_t>(c.unicode()));
+        if (--depth_ == 0) {
+            handledUntil_ = NowMs();
+            repeatsWaiting_.clear();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    struct Release {
+        int key = 0;
+        quint64 time = 0;
+    };
+
+    // Maps the events' times onto NowMs(): the least delay seen is the one of an event handled
+    // as it came. A jump far beyond it is the event clock's wrap or another clock.
+    void NoteTime(quint64 time) {
+        if (time == 0) return;
+        const qint64 delay = NowMs() - static_cast<qint64>(time);
+        if (!haveDelay_ || delay < delay_ || delay > delay_ + 10000) {
+            delay_ = delay;
+            haveDelay_ = true;
+        }
+    }
+
+    // A held key repeats about 25 times a second and each press flashes for 50 ms: the
+    // repeats would queue up behind the flashes and run on after the key is released. Of the
+    // repeats that wait for one flash, only the first is handled. A repeat is what the toolkit
+    // marks so, or a press that comes with the very time of the same key's release (the window
+    // system repeats a key as a release and a press at once; the toolkit marks them only when
+    // both have arrived together).
+    bool MergedRepeat(const QKeyEvent& key) {
+        const quint64 time = key.timestamp();
+        const bool repeat = key.isAutoRepeat() ||
+                            (time != 0 && lastRelease_.key == key.key() && lastRelease_.time == time);
+        if (!repeat) return false;
+        // Keys that reach the window while the handler runs (a screen reader's copies, sent
+        // on as posted events) are queued by it: one repeat of a key may wait there.
+        if (depth_ > 0) {
+            if (repeatsWaiting_.contains(key.key())) return true;
+            repeatsWaiting_.append(key.key());
+            return false;
+        }
+        // Keys from the window system wait in its queue until the handler has returned; their
+        // times tell which of them came while it ran.
+        if (time == 0 || !haveDelay_) return false;
+        const qint64 generated = static_cast<qint64>(time) + delay_;
+        if (key.key() == keptKey_ && generated < keptBefore_) return true;
+        if (generated < handledUntil_) {
+            keptKey_ = key.key();
+            keptBefore_ = handledUntil_;
+        }
+        return false;
+    }
+
     std::function<void(int16_t)> handler_;
+    Release lastRelease_;
+    bool haveDelay_ = false;
+    qint64 delay_ = 0;
+    int depth_ = 0;              // handler calls under way
+    QList<int> repeatsWaiting_;  // keys of repeats handed on while the handler runs
+    qint64 handledUntil_ = std::numeric_limits<qint64>::min();  // when the last handler call ended
+    int keptKey_ = 0;
+    qint64 keptBefore_ = std::numeric_limits<qint64>::min();
 };
 
 // Installs the filter once the window has its QWindow.
@@ -48,7 +144,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) {
-            install(static_cast<QWidget*>(watched));
+            auto* window = static_cast<QWidget*>(watched);
+            install(window);
+            // The menu bar leaving keyboard mode gives the focus back to whoever had it, and
+            // keeps it when nobody had: it would then take every key and come back with the
+            // focus after each dialog. The window holds the focus while no control does, without
+            // taking a focus policy, which would repaint it whole at each change of focus.
+            if (window->focusWidget() == nullptr) window->setFocus(Qt::OtherFocusReason);
         }
         return false;
     }

@@ -14,7 +14,10 @@ class QWindow;
 namespace platform {
 
 // Calls `handler` with the code of every character typed into `window`, before the focused
-// control sees it. The character is never swallowed.
+// control sees it. The character is never swallowed. Keys typed while the menu bar has the
+// keyboard or a menu is open are the menus' alone, and of the repeats of a held key that pile up
+// while the handler runs only one is handed on. The window holds the keyboard focus itself
+// while none of its controls does.
 void InstallKeyPreview(QWidget* window, std::function<void(int16_t keyAscii)> handler);
 
 // Ends the program when `window`'s native window is destroyed by someone else (another

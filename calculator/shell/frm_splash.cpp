@@ -137,7 +137,8 @@ void frmSplash::mouseReleaseEvent(QMouseEvent* event) {
 void frmSplash::keyPressEvent(QKeyEvent* event) {
     event->accept();
     const QString text = event->text();
-    if (!text.isEmpty()) Form_KeyPress(text.at(0).unicode());
+    // The window system gives Delete the character DEL, but Delete types nothing.
+    if (!text.isEmpty() && event->key() != Qt::Key_Delete) Form_KeyPress(text.at(0).unicode());
 }
 
 void frmSplash::closeEvent(QCloseEvent* event) {

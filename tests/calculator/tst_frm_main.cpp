@@ -13,6 +13,10 @@
 #include <QSignalSpy>
 #include <QUrl>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 #include "calculator_test_support.h"
 #include "platform/program_folders.h"
@@ -53,6 +57,83 @@ bool AnyKeyPressed(frmMain& window) {
     return false;
 }
 
+// Sends keys to the window as the display does, by name: "Alt", "Down", "Esc", "Enter" or a
+// character; tokens apart by spaces.
+void SendKeys(QWindow* window, const QString& keys) {
+    for (const QString& name : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (name == QLatin1String("Alt")) {
+            // As on X: the press comes before Alt is down, the release while it still is.
+            QTest::sendKeyEvent(QTest::Press, window, Qt::Key_Alt, QString(), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, window, Qt::Key_Alt, QString(), Qt::AltModifier);
+        } else if (name == QLatin1String("Down")) {
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Down, QString(), Qt::NoModifier);
+        } else if (name == QLatin1String("Esc")) {
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Escape, QStringLiteral("\x1b"),
+                                Qt::NoModifier);
+        } else if (name == QLatin1String("Enter")) {
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Return, QStringLiteral("\r"),
+                                Qt::NoModifier);
+        } else {
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key(name.at(0).unicode()), name,
+                                Qt::NoModifier);
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+// Holds back every key from the display and sends a copy of it on answer(), as the
+// accessibility bridge does while a screen reader looks at each key first.
+class LateReader : public QObject {
+public:
+    LateReader() { qApp->installEventFilter(this); }
+    ~LateReader() override {
+        qApp->removeEventFilter(this);
+        for (const Held& held : held_) delete held.copy;
+    }
+    LateReader(const LateReader&) = delete;
+    LateReader& operator=(const LateReader&) = delete;
+
+    void answer() {
+        const QList<Held> held = std::exchange(held_, {});
+        for (const Held& h : held) {
+            if (h.target != nullptr) {
+                QCoreApplication::postEvent(h.target, h.copy);
+            } else {
+                delete h.copy;
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (!event->spontaneous() ||
+            (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        held_.append({target, new QKeyEvent(key->type(), key->key(), key->modifiers(),
+                                            key->nativeScanCode(), key->nativeVirtualKey(),
+                                            key->nativeModifiers(), key->text(),
+                                            key->isAutoRepeat(),
+                                            static_cast<quint16>(key->count()))});
+        return true;
+    }
+
+private:
+    struct Held {
+        QPointer<QObject> target;
+        QKeyEvent* copy;
+    };
+    QList<Held> held_;
+};
+
+qint64 SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 class UrlRecorder : public QObject {
@@ -82,6 +163,12 @@ private slots:
     void mouseClickRaisesOneEffect();
     void typingOrderDuringFlash_data();
     void typingOrderDuringFlash();
+    void menusTakeTheKeys_data();
+    void menusTakeTheKeys();
+    void altWithLateScreenReader_data();
+    void altWithLateScreenReader();
+    void heldKeyStopsAtRelease_data();
+    void heldKeyStopsAtRelease();
 
     void layoutSwitch_data();
     void layoutSwitch();
@@ -427,6 +514,157 @@ void TestFrmMain::typingOrderDuringFlash() {
     QCOMPARE(BoxText(w(), "Text1"), text1);
     QCOMPARE(BoxText(w(), "Txtshow1(1)"), result);
     QVERIFY(!AnyKeyPressed(w()));
+}
+
+// While the menu bar has the keyboard (Alt pressed and released) or a menu is open, keys are
+// the menus' own; once Escape has left the menu bar, typing works at once.
+void TestFrmMain::menusTakeTheKeys_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<bool>("menuOpen");
+
+    QTest::newRow("a digit in keyboard mode") << "1 2 Alt 7" << "12" << false;
+    QTest::newRow("Escape leaves keyboard mode, clearing nothing") << "1 2 Alt Esc" << "12" << false;
+    QTest::newRow("typing right after leaving") << "1 2 Alt 7 Esc 3" << "123" << false;
+    QTest::newRow("Escape is CE again after leaving") << "1 2 Alt Esc Esc" << "" << false;
+    QTest::newRow("a digit in an open menu") << "1 2 Alt Down 7" << "12" << true;
+    QTest::newRow("Escape twice from an open menu") << "1 2 Alt Down Esc Esc" << "12" << false;
+    QTest::newRow("typing after leaving an open menu") << "1 2 Alt Down Esc Esc 4" << "124" << false;
+    QTest::newRow("a second Alt leaves keyboard mode") << "1 2 Alt Alt 5" << "125" << false;
+}
+
+void TestFrmMain::menusTakeTheKeys() {
+    QFETCH(QString, keys);
+    QFETCH(QString, text1);
+    QFETCH(bool, menuOpen);
+    w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w()));
+    const auto closeMenus = qScopeGuard([] {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+
+    SendKeys(w().windowHandle(), keys);
+
+    QCOMPARE(BoxText(w(), "Text1"), text1);
+    QCOMPARE(QApplication::activePopupWidget() == w().edits, menuOpen);
+}
+
+// A screen reader's bridge holds each key back until the reader has seen it and then sends a
+// copy; a reader busy with a window that has just come back answers after Alt is released.
+void TestFrmMain::altWithLateScreenReader_data() {
+    QTest::addColumn<bool>("answerAfterRelease");
+    QTest::newRow("reader answers after the release") << true;
+    QTest::newRow("reader answers between press and release") << false;
+}
+
+void TestFrmMain::altWithLateScreenReader() {
+    QFETCH(bool, answerAfterRelease);
+    w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w()));
+    const auto closeMenus = qScopeGuard([] {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    SendKeys(w().windowHandle(), QStringLiteral("1 2"));
+    {
+        LateReader reader;
+        QWindow* window = w().windowHandle();
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key_Alt, QString(), Qt::NoModifier);
+        if (!answerAfterRelease) reader.answer();
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_Alt, QString(), Qt::AltModifier);
+        reader.answer();
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Down, QString(), Qt::NoModifier);
+        reader.answer();
+    }
+    QCOMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(w().edits));
+    // Enter runs the first item, 复制表达式, and evaluates nothing.
+    QApplication::clipboard()->clear();
+    SendKeys(w().windowHandle(), QStringLiteral("Enter"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("12"));
+    QCOMPARE(BoxText(w(), "Txtshow1(1)"), QString());
+}
+
+// Backspace held over a long expression: the window system repeats it about every 40 ms, faster
+// than the 50 ms flash. The repeats come from another thread as posted events, as a screen
+// reader's bridge sends keys on, and so reach the window while a flash runs; after the key is
+// released at most one more may act after the flash then running. (Keys straight from the
+// display wait for the flash to end instead; the end-to-end keyboard test holds a key there.)
+void TestFrmMain::heldKeyStopsAtRelease_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("repeats");
+    QTest::newRow("repeats marked by the toolkit") << "marked" << true;
+    QTest::newRow("repeats as a release and a press at one time") << "paired" << true;
+    QTest::newRow("separate presses, each typed") << "typed" << false;
+}
+
+void TestFrmMain::heldKeyStopsAtRelease() {
+    QFETCH(QString, kind);
+    QFETCH(bool, repeats);
+    QString expression;
+    for (int i = 0; i < 60; ++i) expression += QStringLiteral("1+");
+    PressKeys(w(), expression);
+    const int start = int(BoxText(w(), "Text1").size());
+
+    QList<qint64> effects;  // when each backspace took effect
+    QObject context;
+    connect(w().Text1, &QLineEdit::textChanged, &context,
+            [&effects] { effects.append(SteadyMs()); });
+
+    constexpr int kRepeats = 25;
+    QObject* target = w().windowHandle();
+    const auto send = [target](QEvent::Type type, bool autoRepeat, qint64 time) {
+        QMetaObject::invokeMethod(
+            target,
+            [target, type, autoRepeat, time] {
+                QKeyEvent event(type, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"),
+                                autoRepeat);
+                event.setTimestamp(quint64(time));
+                QCoreApplication::sendEvent(target, &event);
+            },
+            Qt::QueuedConnection);
+    };
+    std::atomic<qint64> released{0};
+    // A running loop takes each key as soon as it is posted, as the display's keys are taken when
+    // nothing flashes; qWait would look for them only every 10 ms.
+    QEventLoop loop;
+    std::thread display([&] {
+        send(QEvent::KeyPress, false, SteadyMs());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int i = 0; i < kRepeats; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            qint64 now = SteadyMs();
+            send(QEvent::KeyRelease, kind == QLatin1String("marked"), now);
+            // Typed presses are apart in time from the release before them.
+            if (kind == QLatin1String("typed")) now += 1;
+            send(QEvent::KeyPress, kind == QLatin1String("marked"), now);
+        }
+        const qint64 now = SteadyMs();
+        send(QEvent::KeyRelease, false, now);
+        released = now;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    display.join();
+    // Long enough for every key still waiting to flash.
+    QTest::qWait(50 * (kRepeats + 1) + 500);
+
+    const int deleted = start - int(BoxText(w(), "Text1").size());
+    QCOMPARE(deleted, int(effects.size()));
+    // A flash may just be starting as the key is released; of the repeats that waited for it,
+    // one may act after it.
+    int afterRelease = 0;
+    QString times;  // of each effect, from the release
+    for (const qint64 at : effects) {
+        if (at > released + 50 + 20) ++afterRelease;
+        times += QStringLiteral(" %1").arg(at - released);
+    }
+    if (repeats) {
+        QVERIFY2(afterRelease <= 1,
+                 qPrintable(QStringLiteral("%1 after the flash at the release; at%2 ms").arg(afterRelease).arg(times)));
+        // The key still repeats while held: one repeat for each flash.
+        QVERIFY2(deleted >= 10, qPrintable(QString::number(deleted)));
+    } else {
+        QCOMPARE(deleted, kRepeats + 1);
+    }
 }
 
 void TestFrmMain::layoutSwitch_data() {

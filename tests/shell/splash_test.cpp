@@ -71,24 +71,32 @@ void SplashTest::mainWindowActiveAgainAfterClose() {
 
 void SplashTest::keys_data() {
     QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");  // what the window system gives; empty: the test tool's own
     QTest::addColumn<bool>("closes");
-    QTest::newRow("a") << int(Qt::Key_A) << true;
-    QTest::newRow("5") << int(Qt::Key_5) << true;
-    QTest::newRow("space") << int(Qt::Key_Space) << true;
-    QTest::newRow("Enter") << int(Qt::Key_Return) << true;
-    QTest::newRow("Escape") << int(Qt::Key_Escape) << true;
-    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << true;
-    QTest::newRow("Left") << int(Qt::Key_Left) << false;
-    QTest::newRow("F1") << int(Qt::Key_F1) << false;
-    QTest::newRow("Shift alone") << int(Qt::Key_Shift) << false;
+    QTest::newRow("a") << int(Qt::Key_A) << QString() << true;
+    QTest::newRow("5") << int(Qt::Key_5) << QString() << true;
+    QTest::newRow("space") << int(Qt::Key_Space) << QString() << true;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << QString() << true;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << QString() << true;
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << QString() << true;
+    QTest::newRow("Left") << int(Qt::Key_Left) << QString() << false;
+    QTest::newRow("F1") << int(Qt::Key_F1) << QString() << false;
+    QTest::newRow("Shift alone") << int(Qt::Key_Shift) << QString() << false;
+    // X gives Delete the character DEL; it types nothing.
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << QStringLiteral("\x7f") << false;
 }
 
 void SplashTest::keys() {
     QFETCH(int, key);
+    QFETCH(QString, text);
     QFETCH(bool, closes);
     bool closed = false;
     ModalDriver<frmSplash> driver([&](frmSplash* splash) {
-        QTest::keyClick(splash, static_cast<Qt::Key>(key));
+        if (text.isEmpty()) {
+            QTest::keyClick(splash, static_cast<Qt::Key>(key));
+        } else {
+            QTest::sendKeyEvent(QTest::Click, splash, static_cast<Qt::Key>(key), text, Qt::NoModifier);
+        }
         closed = !splash->isVisible();
         if (!closed) QTest::keyClick(splash, Qt::Key_X);
     });
