@@ -39,28 +39,22 @@ constexpr std::uint64_t kAll = ~std::uint64_t{0};
 
 // What one of "+", "-", "*" and "/" does to the level's registers.
 struct alignas(64) OperatorStep {
-    std::uint64_t divides[2];         // the division chain goes on
-    std::uint64_t keeps[2];           // the term goes on, so the subtraction chain waits
-    std::uint64_t subtracts[2];       // the subtraction chain goes on
-    std::uint64_t pushesFactor[2];    // "*": the chain joins the pending factors
-    std::uint64_t pushesTerm[2];      // "+": the difference joins the pending terms
-    std::uint64_t endsTermMask[2];    // "+" and "-"
-    std::size_t endsTerm;             // the same, for the indices
-    std::uint32_t factorPushes;       // 1 for "*"
-    std::uint32_t termPushes;         // 1 for "+"
+    std::uint64_t divides[2];     // the division chain goes on
+    std::uint64_t keeps[2];       // the term goes on, so the subtraction chain waits
+    std::uint64_t subtracts[2];   // the subtraction chain goes on
+    std::size_t endsTerm;         // all ones for "+" and "-"
+    std::uint8_t factorPushes;    // 1 for "*"
+    std::uint8_t termPushes;      // 1 for "+"
+    std::uint8_t chainIndex;      // 2 for "/": where the division chain is read back
 };
 
 constexpr std::size_t kAllIndices = ~std::size_t{0};
 
 constexpr OperatorStep kOperatorSteps[4] = {
-    // +
-    {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {kAll, kAll}, {kAll, kAll}, kAllIndices, 0, 1},
-    // -
-    {{0, 0}, {0, 0}, {kAll, kAll}, {0, 0}, {0, 0}, {kAll, kAll}, kAllIndices, 0, 0},
-    // *
-    {{0, 0}, {kAll, kAll}, {0, 0}, {kAll, kAll}, {0, 0}, {0, 0}, 0, 1, 0},
-    // /
-    {{kAll, kAll}, {kAll, kAll}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, 0, 0, 0},
+    {{0, 0}, {0, 0}, {0, 0}, kAllIndices, 0, 1, 0},                // +
+    {{0, 0}, {0, 0}, {kAll, kAll}, kAllIndices, 0, 0, 0},          // -
+    {{0, 0}, {kAll, kAll}, {0, 0}, 0, 1, 0, 0},                    // *
+    {{kAll, kAll}, {kAll, kAll}, {0, 0}, 0, 0, 0, 2},              // /
 };
 
 inline Vec Mask(const std::uint64_t (&bits)[2]) {
@@ -258,16 +252,21 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
 
     // The division chain taken on by `v`: the quotient when a division is pending, else v. Both
     // are stored and the one wanted is loaded back by its index, so that v, which is nearly
-    // always read from the text, does not wait for a quotient that is not wanted. A zero v
-    // divides nothing, so that no flag of the caller's is raised for it. The two lie apart, so
-    // that they are not stored as one.
+    // always read from the text, does not wait for a quotient that is not wanted; the two lie
+    // apart, so that they are not stored as one. The divisor is v + 0.0 when dividing, the same
+    // as v but for -0.0, which is a zero divisor and ends the fast path anyway, and v + 1.0
+    // otherwise, so that a quotient not wanted raises no flag of the caller's.
     alignas(16) double candidates[4];
+    const auto indexOf = [](Vec pending) {
+        return static_cast<std::size_t>(_mm_movemask_pd(pending) & 1) * 2;
+    };
+    std::size_t chainIndex = indexOf(dividing);  // 2 while a division is pending
     const auto divisionChain = [&](Vec operand) {
-        const Vec divides = _mm_and_pd(dividing, _mm_cmpneq_sd(operand, zero));
-        zeroDivisor = _mm_or_pd(zeroDivisor, _mm_andnot_pd(divides, dividing));
+        zeroDivisor = _mm_or_pd(zeroDivisor, _mm_and_pd(dividing, _mm_cmpeq_sd(operand, zero)));
         Store(candidates, operand);
-        Store(candidates + 2, _mm_div_sd(division, Select(divides, operand, one)));
-        return Load(candidates + 2 * (_mm_movemask_pd(dividing) & 1));
+        Store(candidates + 2,
+              _mm_div_sd(division, _mm_add_sd(operand, _mm_andnot_pd(dividing, one))));
+        return Load(candidates + chainIndex);
     };
 
     // The value of the innermost level, `operand` being its last operand.
@@ -277,7 +276,10 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
             term = _mm_mul_sd(Load(slots + i), term);
         }
         Vec sum = _mm_add_sd(plusHead, Select(subtracting, _mm_sub_sd(subtraction, term), term));
-        for (std::size_t i = plusTop; i-- > plusBase + 1;) sum = _mm_add_sd(Load(slots + i), sum);
+        // The next pending term with no branch, the base slot's -0.0 standing in for it when
+        // there is none: a group seldom holds more than two.
+        sum = _mm_add_sd(Load(slots + plusTop - static_cast<std::size_t>(plusTop > plusBase)), sum);
+        for (std::size_t i = plusTop; i > plusBase + 2; --i) sum = _mm_add_sd(Load(slots + i - 2), sum);
         return sum;
     };
 
@@ -306,6 +308,7 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
                 timesHead = one;
                 subtracting = zero;
                 dividing = zero;
+                chainIndex = 0;
             }
 
             // Up to eight digits at once, with no branch on their count.
@@ -340,6 +343,7 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
                     timesHead = one;
                     subtracting = zero;
                     dividing = zero;
+                    chainIndex = 0;
                     break;
                 }
                 plusTop = plusBase - 1;
@@ -352,6 +356,7 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
                 division = Load(&record.division);
                 subtracting = Load(&record.subtracting);
                 dividing = Load(&record.dividing);
+                chainIndex = indexOf(dividing);
                 --depth;
                 if (closes == 0) break;
             }
@@ -376,7 +381,7 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
         const Vec chain = divisionChain(v);
         Store(slots + timesTop - 1, chain);
         Vec term = _mm_mul_sd(timesHead, chain);
-        if ((step.endsTerm != 0) & (timesBase - timesTop > 1)) {
+        if (((timesBase - timesTop) & step.endsTerm) > 1) {
             for (std::size_t i = timesTop + 1; i < timesBase; ++i) {
                 term = _mm_mul_sd(Load(slots + i), term);
             }
@@ -388,11 +393,12 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
         subtracting = _mm_or_pd(_mm_and_pd(keeps, subtracting), Mask(step.subtracts));
         division = chain;
         dividing = Mask(step.divides);
-        timesHead = Select(Mask(step.endsTermMask), one,
-                           Select(Mask(step.pushesFactor), chain, timesHead));
-        plusHead = Select(Mask(step.pushesTerm), difference, plusHead);
+        chainIndex = step.chainIndex;
         timesTop = ((timesTop - step.factorPushes) & ~step.endsTerm) | (timesBase & step.endsTerm);
         plusTop += step.termPushes;
+        // Read back from the slots just written: the next operator is far enough away.
+        timesHead = Load(slots + timesTop);
+        plusHead = Load(slots + plusTop);
     }
 }
 
