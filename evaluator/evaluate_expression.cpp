@@ -328,11 +328,16 @@ int32_t Scan(const char* text, const Bounds& bounds) {
 
 void EvaluateExpression(const char* text) { Scan<false>(text, BoundsOf(text, std::strlen(text))); }
 
+// Below about three words of text the fast path's own set-up costs more than it saves (the
+// typical calculator inputs took 25 ns through it and 21 ns through the scan).
+constexpr std::size_t kFastPathShortest = 24;
+
 int32_t EvaluateFresh(const char* text) {
     ResetStacks();
     g_expression = text;
-    const Bounds bounds = BoundsOf(text, std::strlen(text));
+    const std::size_t length = std::strlen(text);
+    const Bounds bounds = BoundsOf(text, length);
     // Whatever the fast path does not finish, the scan does again from the start.
-    if (EvaluateWellFormed(text, bounds)) return STATUS_OK;
+    if (length >= kFastPathShortest && EvaluateWellFormed(text, bounds)) return STATUS_OK;
     return Scan<true>(text, bounds);
 }

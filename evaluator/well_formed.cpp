@@ -253,9 +253,9 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
     // The division chain taken on by `v`: the quotient when a division is pending, else v. Both
     // are stored and the one wanted is loaded back by its index, so that v, which is nearly
     // always read from the text, does not wait for a quotient that is not wanted; the two lie
-    // apart, so that they are not stored as one. The divisor is v + 0.0 when dividing, the same
-    // as v but for -0.0, which is a zero divisor and ends the fast path anyway, and v + 1.0
-    // otherwise, so that a quotient not wanted raises no flag of the caller's.
+    // apart, so that they are not stored as one. Like the scan's sums and products that are
+    // not picked, the quotient not wanted may raise a flag of its own; the export keeps the
+    // caller's flags.
     alignas(16) double candidates[4];
     const auto indexOf = [](Vec pending) {
         return static_cast<std::size_t>(_mm_movemask_pd(pending) & 1) * 2;
@@ -264,8 +264,7 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
     const auto divisionChain = [&](Vec operand) {
         zeroDivisor = _mm_or_pd(zeroDivisor, _mm_and_pd(dividing, _mm_cmpeq_sd(operand, zero)));
         Store(candidates, operand);
-        Store(candidates + 2,
-              _mm_div_sd(division, _mm_add_sd(operand, _mm_andnot_pd(dividing, one))));
+        Store(candidates + 2, _mm_div_sd(division, operand));
         return Load(candidates + chainIndex);
     };
 

@@ -80,17 +80,40 @@ Outcome Run(Call call, const std::string& text, const char* const& cursor, const
     return m;
 }
 
+// The fast path called directly, as the export calls it after its reset, so that short texts,
+// which the export hands to the scan at once, go through it too.
+int32_t FastPathThenScan(const char* text, double* result) noexcept {
+    g_status = STATUS_RUNNING;
+    ResetStacks();
+    g_expression = text;
+    if (!EvaluateWellFormed(text, BoundsOf(text, std::strlen(text)))) {
+        EvaluateExpression(text);
+        if (g_status == STATUS_OUT_OF_MEMORY) return STATUS_RUNNING;
+    }
+    if (g_status == STATUS_OK) *result = g_result;
+    return g_status;
+}
+
+bool Differs(const Outcome& a, const Outcome& b) {
+    return a.status != b.status || a.written != b.written || a.last != b.last ||
+           a.stop != b.stop || a.operandLeft != b.operandLeft ||
+           a.operandOnTop != b.operandOnTop || a.operatorLeft != b.operatorLeft ||
+           a.operatorOnTop != b.operatorOnTop;
+}
+
 void ExpectSame(const std::string& text) {
     Outcome oracle = Run(orrin_oracle::Orrin, text, orrin_oracle::g_cursor,
                          orrin_oracle::g_result);
     ReadTops(oracle, orrin_oracle::g_operandTop, orrin_oracle::g_operatorTop);
+    Outcome direct = Run(FastPathThenScan, text, g_cursor, g_result);
+    ReadTops(direct, g_operandTop, g_operatorTop);
+    if (Differs(oracle, direct)) {
+        ADD_FAILURE() << "\"" << text.substr(0, 200) << "\" (" << text.size() << " bytes): oracle "
+                      << Describe(oracle) << "; fast path, then the scan " << Describe(direct);
+    }
     Outcome library = Run(Orrin, text, g_cursor, g_result);
     ReadTops(library, g_operandTop, g_operatorTop);
-    if (oracle.status != library.status || oracle.written != library.written ||
-        oracle.last != library.last || oracle.stop != library.stop ||
-        oracle.operandLeft != library.operandLeft || oracle.operandOnTop != library.operandOnTop ||
-        oracle.operatorLeft != library.operatorLeft ||
-        oracle.operatorOnTop != library.operatorOnTop) {
+    if (Differs(oracle, library)) {
         ADD_FAILURE() << "\"" << text.substr(0, 200) << "\" (" << text.size() << " bytes): oracle "
                       << Describe(oracle) << "; library " << Describe(library);
     }
@@ -316,10 +339,13 @@ TEST(Differential, TextsEndingAtAPageEnd) {
         double value = -1.5;
         const int32_t expectedStatus = orrin_oracle::Orrin(placed, &expected);
         const std::ptrdiff_t expectedStop = orrin_oracle::g_cursor - placed;
-        const int32_t status = Orrin(placed, &value);
-        EXPECT_EQ(status, expectedStatus) << '"' << text.substr(0, 60) << '"';
-        EXPECT_EQ(BitsOf(value), BitsOf(expected)) << '"' << text.substr(0, 60) << '"';
-        EXPECT_EQ(g_cursor - placed, expectedStop) << '"' << text.substr(0, 60) << '"';
+        for (const OrrinFunction orrin : {OrrinFunction{Orrin}, OrrinFunction{FastPathThenScan}}) {
+            value = -1.5;
+            const int32_t status = orrin(placed, &value);
+            EXPECT_EQ(status, expectedStatus) << '"' << text.substr(0, 60) << '"';
+            EXPECT_EQ(BitsOf(value), BitsOf(expected)) << '"' << text.substr(0, 60) << '"';
+            EXPECT_EQ(g_cursor - placed, expectedStop) << '"' << text.substr(0, 60) << '"';
+        }
     }
 }
 #endif
