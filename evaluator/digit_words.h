@@ -79,8 +79,9 @@ inline std::uint64_t DigitsValue(std::uint64_t word, int count) {
 }
 
 // The run of digits at `start`, two or more words long: its correctly rounded value, and in
-// `after` the first byte past it. Outside the scan's loop, for runs longer than a word.
-double ReadLongDigits(const char* start, const Bounds& bounds, const char** after);
+// `after` the first byte past it. Outside the scan's loop, for runs longer than a word. The value
+// is stored, not returned, since 32-bit x86 returns a double through the x87 unit.
+void ReadLongDigits(const char* start, const Bounds& bounds, double* value, const char** after);
 
 #if defined(__GNUC__) && !defined(_WIN32)
 #pragma GCC visibility pop

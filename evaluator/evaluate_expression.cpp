@@ -160,10 +160,10 @@ double ReadNumber(const char* start) {
     return run.value;
 }
 
-double ReadLongDigits(const char* start, const Bounds& bounds, const char** after) {
+void ReadLongDigits(const char* start, const Bounds& bounds, double* value, const char** after) {
     const Run run = ReadRun(start, bounds);
+    *value = run.value;
     *after = run.after;
-    return run.value;
 }
 
 namespace {

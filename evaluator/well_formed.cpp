@@ -412,8 +412,10 @@ bool EvaluateWellFormed(const char* text, const Bounds& bounds) {
         if (outcome.why == kRefused) {
             return false;
         } else if (outcome.why == kLongRun) {
+            double value = 0.0;
             const char* after = nullptr;
-            w.operand = _mm_set_sd(ReadLongDigits(w.p, bounds, &after));
+            ReadLongDigits(w.p, bounds, &value, &after);
+            w.operand = _mm_set_sd(value);
             w.p = after;
             start = kAfterOperand;
         } else if (outcome.why == kNoRoom) {
