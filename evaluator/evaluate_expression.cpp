@@ -332,12 +332,25 @@ void EvaluateExpression(const char* text) { Scan<false>(text, BoundsOf(text, std
 // typical calculator inputs took 25 ns through it and 21 ns through the scan).
 constexpr std::size_t kFastPathShortest = 24;
 
+namespace {
+
+// Whatever the fast path does not finish, the scan does again from the start. Apart from the
+// short texts' scan, so that the call does not change how that one is compiled.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t EvaluateLong(const char* text, std::size_t length) {
+    const Bounds bounds = BoundsOf(text, length);
+    if (EvaluateWellFormed(text, bounds)) return STATUS_OK;
+    return Scan<true>(text, bounds);
+}
+
+}  // namespace
+
 int32_t EvaluateFresh(const char* text) {
     ResetStacks();
     g_expression = text;
     const std::size_t length = std::strlen(text);
-    const Bounds bounds = BoundsOf(text, length);
-    // Whatever the fast path does not finish, the scan does again from the start.
-    if (length >= kFastPathShortest && EvaluateWellFormed(text, bounds)) return STATUS_OK;
-    return Scan<true>(text, bounds);
+    if (length >= kFastPathShortest) return EvaluateLong(text, length);
+    return Scan<true>(text, BoundsOf(text, length));
 }
