@@ -1,9 +1,15 @@
-// One-shot evaluation through the export, next to muparser on the same texts and a plain pass
-// to the NUL over the same bytes. Every evaluator's values are checked against a reference before timing.
+// One-shot evaluation through the export of the shipped library, loaded at run time as the window
+// program loads it, and through the same core linked into this program; next to muparser on the
+// same texts and a plain pass to the NUL over the same bytes. Every evaluator's values are checked
+// against a reference before timing.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <muParser.h>
+#include <x86intrin.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +29,8 @@
 
 namespace {
 
-OrrinFunction g_orrin = nullptr;
+OrrinFunction g_orrin = nullptr;          // the shipped library's export, loaded by path
+constexpr OrrinFunction kStaticOrrin = Orrin;  // the same core, linked into this program
 
 // The longest text muparser accepts is 19,999 characters.
 constexpr std::size_t kMuparserLimit = 19999;
@@ -32,6 +39,7 @@ struct TextSet {
     std::string group;
     std::vector<std::string> expressions;  // without the closing "#"
     std::vector<std::string> orrinTexts;   // with it
+    bool disturbed = false;                // caches and predictor disturbed before each call
 };
 
 // Left-to-right recursive descent in long double: the values every evaluator is held to.
@@ -123,7 +131,7 @@ private:
 };
 
 TextSet MakeSet(std::string group, std::vector<std::string> expressions) {
-    TextSet set{std::move(group), std::move(expressions), {}};
+    TextSet set{std::move(group), std::move(expressions), {}, false};
     for (const std::string& e : set.expressions) set.orrinTexts.push_back(e + "#");
     return set;
 }
@@ -145,17 +153,19 @@ constexpr std::size_t kFreshCount = 4096;
 
 std::vector<TextSet> MakeTextSets() {
     std::vector<TextSet> sets;
-    sets.push_back(MakeSet("typical", {"1+2", "12*34", "7/2", "99999999/7", "100-25*3",
-                                       "(12+34)*56", "1+2*3-4/5", "12345678*87654321",
-                                       "(1+2)*(3+4)/5", "25*4-(12/3+8)", "81/9/3+7*6",
-                                       "1000000-999999*2", "0-7", "123456+654321",
-                                       "2*(3+4)-5/(1+1)", "((2+3)*(4-1))/5"}));
+    const std::vector<std::string> typical = {
+        "1+2", "12*34", "7/2", "99999999/7", "100-25*3", "(12+34)*56", "1+2*3-4/5",
+        "12345678*87654321", "(1+2)*(3+4)/5", "25*4-(12/3+8)", "81/9/3+7*6", "1000000-999999*2",
+        "0-7", "123456+654321", "2*(3+4)-5/(1+1)", "((2+3)*(4-1))/5"};
+    sets.push_back(MakeSet("typical", typical));
     Generator generator(20261224);
     sets.push_back(MakeSet("fresh20", Distinct(generator, kFreshCount, 4, 1)));
     sets.push_back(MakeSet("fresh300", Distinct(generator, kFreshCount, 235, 3)));
     sets.push_back(MakeSet("1MB", Distinct(generator, 2, 1 << 20, 6)));
     sets.push_back(MakeSet("deep", {std::string(kDeepNesting, '(') + "1" +
                                     std::string(kDeepNesting, ')')}));
+    sets.push_back(MakeSet("disturbed", typical));
+    sets.back().disturbed = true;
     return sets;
 }
 
@@ -172,11 +182,14 @@ void CheckValues(const std::vector<TextSet>& sets) {
         for (std::size_t i = 0; i < set.expressions.size(); ++i) {
             const std::string& e = set.expressions[i];
             if (set.group == "deep") {  // too deep for the recursive reference
-                double value = 0.0;
-                const int32_t status = g_orrin(set.orrinTexts[i].c_str(), &value);
-                if (status != STATUS_OK || value != 1.0) {
-                    std::fprintf(stderr, "Orrin gives %d, %.17g for the deep text\n", status, value);
-                    std::exit(1);
+                for (const OrrinFunction orrin : {g_orrin, kStaticOrrin}) {
+                    double value = 0.0;
+                    const int32_t status = orrin(set.orrinTexts[i].c_str(), &value);
+                    if (status != STATUS_OK || value != 1.0) {
+                        std::fprintf(stderr, "Orrin gives %d, %.17g for the deep text\n", status,
+                                     value);
+                        std::exit(1);
+                    }
                 }
                 continue;
             }
@@ -184,12 +197,14 @@ void CheckValues(const std::vector<TextSet>& sets) {
             for (char& c : allPlus) c = c == '-' ? '+' : c;
             const long double reference = Reference(e).Evaluate();
             const long double magnitude = Reference(allPlus).Evaluate();
-            double value = 0.0;
-            const int32_t status = g_orrin(set.orrinTexts[i].c_str(), &value);
-            if (status != STATUS_OK || !Close(value, reference, magnitude)) {
-                std::fprintf(stderr, "Orrin gives %d, %.17g for %s text %zu; expected %.17Lg\n",
-                             status, value, set.group.c_str(), i, reference);
-                std::exit(1);
+            for (const OrrinFunction orrin : {g_orrin, kStaticOrrin}) {
+                double value = 0.0;
+                const int32_t status = orrin(set.orrinTexts[i].c_str(), &value);
+                if (status != STATUS_OK || !Close(value, reference, magnitude)) {
+                    std::fprintf(stderr, "Orrin gives %d, %.17g for %s text %zu; expected %.17Lg\n",
+                                 status, value, set.group.c_str(), i, reference);
+                    std::exit(1);
+                }
             }
             if (e.size() > kMuparserLimit) continue;
             try {
@@ -239,12 +254,12 @@ std::int64_t TotalBytes(const std::vector<std::string>& texts) {
 }
 
 // Each iteration takes the next text of the set, so one iteration is one expression.
-void TimeOrrin(benchmark::State& state, const TextSet* set) {
+void TimeOrrin(benchmark::State& state, const TextSet* set, OrrinFunction orrin) {
     const std::vector<std::string>& texts = set->orrinTexts;
     std::size_t next = 0;
     for (auto _ : state) {
         double value = 0.0;
-        const int32_t status = g_orrin(texts[next].c_str(), &value);
+        const int32_t status = orrin(texts[next].c_str(), &value);
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(value);
         if (++next == texts.size()) next = 0;
@@ -294,6 +309,155 @@ void TimeFloor(benchmark::State& state, const TextSet* set) {
                             static_cast<std::int64_t>(texts.size()));
 }
 
+// Calls as the window program makes them, one now and then, after other work: before each timed
+// call 2 MiB of other data are read (twice the L2 of the machine in the README, so the library's
+// code and data and the text leave L1 and L2, though not L3), and 8192 branches run at 1024
+// distinct sites through indirect calls to random sites, each branch going the way of a random
+// bit, so that the predictor and the branch target buffer hold other code's history.
+template <unsigned I>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+unsigned BranchSite(unsigned x) {
+    if (((x >> (I % 23)) & 1u) != 0) {
+        asm volatile("" ::: "memory");  // a real branch, not a conditional move
+        return x * 2654435761u + I;
+    }
+    return (x ^ (x >> 13)) + I;
+}
+
+using Site = unsigned (*)(unsigned);
+constexpr std::size_t kSites = 1024;
+
+template <std::size_t... I>
+constexpr std::array<Site, sizeof...(I)> MakeSites(std::index_sequence<I...>) {
+    return {&BranchSite<static_cast<unsigned>(I)>...};
+}
+
+const std::array<Site, kSites> kBranchSites = MakeSites(std::make_index_sequence<kSites>{});
+
+class Disturber {
+public:
+    Disturber() : lines_(Bytes() / sizeof(std::uint64_t), 1) {}
+    void Run() {
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < lines_.size(); i += 64 / sizeof(std::uint64_t)) sum += lines_[i];
+        unsigned x = random_ ^ static_cast<unsigned>(sum);
+        for (int i = 0; i < 8192; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            x = kBranchSites[x % kSites](x);
+        }
+        random_ = x | 1u;
+        benchmark::DoNotOptimize(random_);
+    }
+
+private:
+    // ORRIN_BENCH_DISTURB_KIB sets how much data is read.
+    static std::size_t Bytes() {
+        const char* setting = std::getenv("ORRIN_BENCH_DISTURB_KIB");
+        return (setting != nullptr ? std::strtoull(setting, nullptr, 10) : 2048) << 10;
+    }
+    std::vector<std::uint64_t> lines_;
+    unsigned random_ = 0x9E3779B9u;
+};
+
+// One call is timed with the time-stamp counter, fenced so that the call has finished before the
+// second read; the cost of the two reads alone is subtracted.
+std::uint64_t Ticks() {
+    _mm_lfence();
+    const std::uint64_t ticks = __rdtsc();
+    _mm_lfence();
+    return ticks;
+}
+
+struct TickClock {
+    double perSecond = 0;
+    double emptyTicks = 0;  // two reads with nothing between them, median
+};
+
+TickClock CalibrateTicks() {
+    TickClock clock;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::uint64_t tickStart = Ticks();
+    while (std::chrono::steady_clock::now() - wallStart < std::chrono::milliseconds(200)) {
+    }
+    const std::uint64_t tickEnd = Ticks();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    clock.perSecond = static_cast<double>(tickEnd - tickStart) / seconds;
+    std::vector<std::uint64_t> empty(10001);
+    for (std::uint64_t& e : empty) {
+        const std::uint64_t start = Ticks();
+        e = Ticks() - start;
+    }
+    std::nth_element(empty.begin(), empty.begin() + empty.size() / 2, empty.end());
+    clock.emptyTicks = static_cast<double>(empty[empty.size() / 2]);
+    return clock;
+}
+
+TickClock g_ticks;
+constexpr int kDisturbedCalls = 10000;
+
+// `call(i)` evaluates text i of the set; only it is timed.
+template <typename Call>
+void TimeDisturbed(benchmark::State& state, const TextSet* set, Call call) {
+    Disturber disturber;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        disturber.Run();
+        const std::uint64_t start = Ticks();
+        call(next);
+        const std::uint64_t end = Ticks();
+        const double ticks = std::max(0.0, static_cast<double>(end - start) - g_ticks.emptyTicks);
+        state.SetIterationTime(ticks / g_ticks.perSecond);
+        if (++next == set->orrinTexts.size()) next = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * TotalBytes(set->orrinTexts) /
+                            static_cast<std::int64_t>(set->orrinTexts.size()));
+}
+
+void RegisterDisturbed(const TextSet& set) {
+    const TextSet* s = &set;
+    const auto orrin = [s](OrrinFunction function, const char* name) {
+        benchmark::RegisterBenchmark((s->group + "/" + name).c_str(),
+                                     [s, function](benchmark::State& state) {
+                                         TimeDisturbed(state, s, [s, function](std::size_t i) {
+                                             double value = 0.0;
+                                             const int32_t status =
+                                                 function(s->orrinTexts[i].c_str(), &value);
+                                             benchmark::DoNotOptimize(status);
+                                             benchmark::DoNotOptimize(value);
+                                         });
+                                     })
+            ->UseManualTime()
+            ->Iterations(kDisturbedCalls);
+    };
+    orrin(g_orrin, "orrin");
+    orrin(kStaticOrrin, "orrin_static");
+    benchmark::RegisterBenchmark((s->group + "/muparser").c_str(),
+                                 [s](benchmark::State& state) {
+                                     mu::Parser parser;
+                                     TimeDisturbed(state, s, [s, &parser](std::size_t i) {
+                                         parser.SetExpr(s->expressions[i]);
+                                         const double value = parser.Eval();
+                                         benchmark::DoNotOptimize(value);
+                                     });
+                                 })
+        ->UseManualTime()
+        ->Iterations(kDisturbedCalls);
+    benchmark::RegisterBenchmark((s->group + "/floor").c_str(),
+                                 [s](benchmark::State& state) {
+                                     TimeDisturbed(state, s, [s](std::size_t i) {
+                                         benchmark::DoNotOptimize(SumToNul(s->orrinTexts[i].c_str()));
+                                     });
+                                 })
+        ->UseManualTime()
+        ->Iterations(kDisturbedCalls);
+}
+
 struct Figures {
     double nsPerExpression = 0;
     double megabytesPerSecond = 0;
@@ -322,24 +486,28 @@ public:
     }
 
     void PrintSummary(const std::vector<TextSet>& sets) const {
-        std::printf("\n%-9s %9s %11s %12s %10s %11s %8s %12s %9s\n", "texts", "bytes", "Orrin ns",
-                    "muparser ns", "floor ns", "Orrin MB/s", "ns/byte", "vs muparser", "vs floor");
+        std::printf("\n%-9s %9s %10s %11s %10s %12s %10s %8s %12s %9s\n", "texts", "bytes",
+                    "Orrin ns", "Orrin MB/s", "static ns", "muparser ns", "floor ns", "ns/byte",
+                    "vs muparser", "vs floor");
         for (const TextSet& set : sets) {
             const Figures* orrin = Find(set.group, "orrin");
+            const Figures* linked = Find(set.group, "orrin_static");
             const Figures* mu = Find(set.group, "muparser");
             const Figures* floor = Find(set.group, "floor");
             if (orrin == nullptr) continue;
             const double ns = orrin->nsPerExpression;
             const double bytes = static_cast<double>(TotalBytes(set.orrinTexts)) /
                                  static_cast<double>(set.orrinTexts.size());
-            std::printf("%-9s %9.0f %11.1f %12s %10s %11.0f %8.3f %12s %9s\n", set.group.c_str(),
-                        bytes, ns, Format("%.1f", mu, mu ? mu->nsPerExpression : 0).c_str(),
+            std::printf("%-9s %9.0f %10.1f %11.0f %10s %12s %10s %8.3f %12s %9s\n",
+                        set.group.c_str(), bytes, ns, orrin->megabytesPerSecond,
+                        Format("%.1f", linked, linked ? linked->nsPerExpression : 0).c_str(),
+                        Format("%.1f", mu, mu ? mu->nsPerExpression : 0).c_str(),
                         Format("%.1f", floor, floor ? floor->nsPerExpression : 0).c_str(),
-                        orrin->megabytesPerSecond, ns / bytes,
-                        Format("%.1fx", mu, mu ? mu->nsPerExpression / ns : 0).c_str(),
-                        Format("%.1fx", floor, floor ? ns / floor->nsPerExpression : 0).c_str());
+                        ns / bytes, Format("%.1fx", mu, mu ? mu->nsPerExpression / ns : 0).c_str(),
+                        Format("%.2fx", floor, floor ? ns / floor->nsPerExpression : 0).c_str());
         }
-        std::printf("vs muparser: times faster than muparser; "
+        std::printf("Orrin: the shipped library, loaded by path; static: the same core linked in.\n"
+                    "vs muparser: times faster than muparser; "
                     "vs floor: times slower than one plain pass over the same bytes\n");
     }
 
@@ -363,22 +531,33 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    void* library = dlopen(ORRIN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    // ORRIN_BENCH_LIBRARY names another build of the library to load, such as an installed one.
+    const char* setting = std::getenv("ORRIN_BENCH_LIBRARY");
+    const char* const path = setting != nullptr ? setting : ORRIN_LIBRARY_PATH;
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        std::fprintf(stderr, "cannot load %s: %s\n", ORRIN_LIBRARY_PATH, dlerror());
+        std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
         return 1;
     }
     g_orrin = reinterpret_cast<OrrinFunction>(dlsym(library, "Orrin"));
     if (g_orrin == nullptr) {
-        std::fprintf(stderr, "no Orrin in %s\n", ORRIN_LIBRARY_PATH);
+        std::fprintf(stderr, "no Orrin in %s\n", path);
         return 1;
     }
+    std::fprintf(stderr, "timing %s\n", path);
 
     const std::vector<TextSet> sets = MakeTextSets();
     CheckAgainstOracle();
     CheckValues(sets);
+    g_ticks = CalibrateTicks();
     for (const TextSet& set : sets) {
-        benchmark::RegisterBenchmark((set.group + "/orrin").c_str(), TimeOrrin, &set);
+        if (set.disturbed) {
+            RegisterDisturbed(set);
+            continue;
+        }
+        benchmark::RegisterBenchmark((set.group + "/orrin").c_str(), TimeOrrin, &set, g_orrin);
+        benchmark::RegisterBenchmark((set.group + "/orrin_static").c_str(), TimeOrrin, &set,
+                                     kStaticOrrin);
         if (set.expressions.front().size() <= kMuparserLimit) {
             benchmark::RegisterBenchmark((set.group + "/muparser").c_str(), TimeMuparser, &set);
         }

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "orrin_internal.h"
+#include "digit_words.h"
 
 // Bytes are gathered into words with the first byte lowest.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
@@ -80,68 +81,6 @@ static_assert(kCodeMinus == kCodePlus + 1 && kCodeTimes == kCodePlus + 2 &&
                   kCodeDivide == kCodePlus + 3 && kCodeOpen == kCodePlus + 4 &&
                   kCodeClose == kCodePlus + 5 && kCodeHash == kCodePlus + 6,
               "a symbol's byte code minus kCodePlus is its OperatorIndex");
-
-constexpr std::uint64_t EveryByte(unsigned char b) { return 0x0101010101010101u * b; }
-
-constexpr std::size_t kWord = 8;
-
-// Where a digit run may be read a word at a time: up to the NUL, never past it. A text shorter
-// than a word is gathered into one word once, with two loads that may overlap.
-struct Bounds {
-    const char* text;
-    const char* end;          // the NUL
-    std::uintptr_t lastWhole;  // the last address from which eight bytes can be read, or 0
-    std::uint64_t shortText;   // a text shorter than a word, its first byte lowest
-};
-
-template <typename Unsigned>
-std::uint64_t Load(const char* p) {
-    Unsigned value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-Bounds BoundsOf(const char* text, std::size_t length) {
-    Bounds bounds{text, text + length, 0, 0};
-    const std::size_t bytes = length + 1;  // the NUL included
-    if (bytes > kWord) {
-        bounds.lastWhole = reinterpret_cast<std::uintptr_t>(bounds.end - (kWord - 1));
-    } else if (bytes >= 4) {
-        bounds.shortText = Load<std::uint32_t>(text) |
-                           Load<std::uint32_t>(text + bytes - 4) << (8 * (bytes - 4));
-    } else if (bytes >= 2) {
-        bounds.shortText = Load<std::uint16_t>(text) |
-                           Load<std::uint16_t>(text + bytes - 2) << (8 * (bytes - 2));
-    }
-    return bounds;
-}
-
-// Eight bytes from `p` on, the first in the lowest byte; bytes past the NUL read as zero.
-std::uint64_t LoadEight(const char* p, const Bounds& bounds) {
-    if (reinterpret_cast<std::uintptr_t>(p) <= bounds.lastWhole) return Load<std::uint64_t>(p);
-    if (bounds.lastWhole == 0) return bounds.shortText >> (8 * (p - bounds.text));
-    // The eight bytes that end with the NUL, shifted so that `p` comes first.
-    return Load<std::uint64_t>(bounds.end - (kWord - 1)) >>
-           (8 * ((kWord - 1) - static_cast<std::size_t>(bounds.end - p)));
-}
-
-// How many bytes of `word`, from the lowest, are digits: 0 to 8. A byte below "0" borrows and
-// one above "9" carries into its top bit; a borrow or carry can only come from a lower byte that
-// is not a digit, so the lowest flagged byte is the first that is not a digit.
-int LeadingDigits(std::uint64_t word) {
-    const std::uint64_t less = word - EveryByte('0');
-    const std::uint64_t other = (less | (less + EveryByte(0x80 - 10))) & EveryByte(0x80);
-    return other == 0 ? 8 : __builtin_ctzll(other) / 8;
-}
-
-// The value of the first `count` (1 to 8) digits of `word`: the rest is shifted out, the digits
-// summed in pairs, then fours, then all eight.
-std::uint64_t DigitsValue(std::uint64_t word, int count) {
-    std::uint64_t chunk = (word - EveryByte('0')) << (8 * (8 - count));
-    chunk = (chunk * 10 + (chunk >> 8)) & 0x00FF00FF00FF00FFu;
-    chunk = (chunk * 100 + (chunk >> 16)) & 0x0000FFFF0000FFFFu;
-    return (chunk * 10000 + (chunk >> 32)) & 0xFFFFFFFFu;
-}
 
 constexpr std::uint64_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
                                            100000000};
@@ -278,6 +217,12 @@ double ReadNumber(const char* start) {
     const Run run = ReadRun(start, BoundsOf(start, std::strlen(start)));
     g_cursor = run.after - 1;
     return run.value;
+}
+
+void ReadLongDigits(const char* start, const Bounds& bounds, double* value, const char** after) {
+    const Run run = ReadRun(start, bounds);
+    *value = run.value;
+    *after = run.after;
 }
 
 namespace {
@@ -442,8 +387,29 @@ int32_t Scan(const char* text, const Bounds& bounds) {
 
 void EvaluateExpression(const char* text) { Scan<false>(text, BoundsOf(text, std::strlen(text))); }
 
+// Below about three words of text the fast path's own set-up costs more than it saves (the
+// typical calculator inputs took 25 ns through it and 21 ns through the scan).
+constexpr std::size_t kFastPathShortest = 24;
+
+namespace {
+
+// Whatever the fast path does not finish, the scan does again from the start. Apart from the
+// short texts' scan, so that the call does not change how that one is compiled.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t EvaluateLong(const char* text, std::size_t length) {
+    const Bounds bounds = BoundsOf(text, length);
+    if (EvaluateWellFormed(text, bounds)) return STATUS_OK;
+    return Scan<true>(text, bounds);
+}
+
+}  // namespace
+
 int32_t EvaluateFresh(const char* text) {
     ResetStacks();
     g_expression = text;
-    return Scan<true>(text, BoundsOf(text, std::strlen(text)));
+    const std::size_t length = std::strlen(text);
+    if (length >= kFastPathShortest) return EvaluateLong(text, length);
+    return Scan<true>(text, BoundsOf(text, length));
 }

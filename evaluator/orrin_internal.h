@@ -144,6 +144,11 @@ void EvaluateExpression(const char* text);
 // The whole of one call up to the export's own steps: ResetStacks, g_expression = text and
 // EvaluateExpression, with nothing read back from the stacks just emptied. Returns g_status.
 int32_t EvaluateFresh(const char* text);
+// The fast path for well-formed text, right after the reset: true when it has evaluated the text
+// to STATUS_OK and set the state as EvaluateExpression would; false, with nothing but its own
+// workspace and the operator stack's memory touched, for any text it does not take on.
+struct Bounds;
+bool EvaluateWellFormed(const char* text, const Bounds& bounds);
 double ReadNumber(const char* start);
 int OperatorIndex(char symbol);
 

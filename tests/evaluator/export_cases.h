@@ -76,6 +76,28 @@ inline constexpr ExportCase kExportCases[] = {
     {"SkippedBytes", " 1 +\t2 x#", STATUS_OK, 3},
     {"EmptyText", "", STATUS_RUNNING, 0},
     {"NoHashAfterGroup", "(1+2)*3", STATUS_RUNNING, 0},
+    // Texts of three words or more, which the export evaluates on its fast path when they are
+    // well formed: the same groupings, and each way of leaving the fast path.
+    {"LongSumGroupsRight", "(67108864*134217728)+1+1+0#", STATUS_OK,
+     67108864.0 * 134217728.0 + (1.0 + (1.0 + 0.0))},
+    {"LongQuotientSumGroupsRight", "(1/7)+(2/3)+(1/11)+(0*99)#", STATUS_OK,
+     1.0 / 7.0 + (2.0 / 3.0 + (1.0 / 11.0 + 0.0))},
+    {"LongProductGroupsRight", "99999998*99999987*99999971*1#", STATUS_OK,
+     99999998.0 * (99999987.0 * (99999971.0 * 1.0))},
+    {"LongProductThenQuotient", "3*1/10+0*12345678*87654321#", STATUS_OK, 3.0 * (1.0 / 10.0)},
+    {"LongExactMix", "(1000000/64+3)*(7-2)/(4*4)-1#", STATUS_OK, 4882.75},
+    {"LongExactProduct", "12345678*87654321+99999999-12345678#", STATUS_OK, 1082152110028959.0},
+    {"DeepGroupTimesThree", "((((((((((((((((((((7))))))))))))))))))))*3#", STATUS_OK, 21},
+    {"LongRunOnFastPath", "123456789012345678901234567890+1#", STATUS_OK,
+     123456789012345678901234567890.0},
+    {"LongNegativeZeroQuotient", "(0*(12345678-12345679))/(1+2+3)#", STATUS_OK, -0.0},
+    {"LongZeroSum", "12345678+87654321-99999999#+2#", STATUS_OK, 0},
+    {"LongRefusedAfterHash", "12345678+87654321-99999999#+*", STATUS_OPERAND_MISMATCH, 0},
+    {"LongDivByZeroGroup", "1+2+3+4+5+6+7+8+9/(10-10)#", STATUS_DIV_ZERO, 0},
+    {"LongUnclosedParen", "((1+2+3+4+5+6+7+8+9+10)#", STATUS_PAREN_MISMATCH, 0},
+    {"LongUnopenedParen", "(1+2+3+4+5+6+7+8+9+10))#", STATUS_PAREN_MISMATCH, 0},
+    {"LongAdjacentGroups", "(12345678+1)(87654321+2)#", STATUS_OK, 87654323},
+    {"LongNoHash", "12345678+87654321-99999999", STATUS_RUNNING, 0},
 };
 
 // The grouping rows above only mean something while the two groupings really differ.
@@ -84,5 +106,6 @@ static_assert(67108864.0 * 134217728.0 + 1.0 - 1.0 != 67108864.0 * 134217728.0 +
 static_assert(1.0 / 7.0 + 2.0 / 3.0 + 1.0 / 11.0 != 1.0 / 7.0 + (2.0 / 3.0 + 1.0 / 11.0));
 static_assert(99999998.0 * 99999987.0 * 99999971.0 != 99999998.0 * (99999987.0 * 99999971.0));
 static_assert(3.0 * 1.0 / 10.0 != 3.0 * (1.0 / 10.0));
+static_assert(123456789012345678901234567890.0 + 1.0 == 123456789012345678901234567890.0);
 
 #endif
