@@ -14,7 +14,8 @@
 #include <memory>
 
 #include "key_group.h"
-#include "window_services.h"
+#include "dialog_controls.h"
+#include "key_preview.h"
 
 namespace platform {
 

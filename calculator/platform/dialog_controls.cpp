@@ -139,4 +139,19 @@ void ScrollBar::setValue(int value) {
     QScrollBar::setValue(value);
 }
 
+GraphicalCheckBox::GraphicalCheckBox(QWidget* parent) : QPushButton(parent) {
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoDefault(false);
+    // A user's click toggles between unchecked and checked, like the box it stands for.
+    connect(this, &QPushButton::clicked, this, [this](bool checked) { setValue(checked ? 1 : 0); });
+}
+
+void GraphicalCheckBox::setValue(int value) {
+    setChecked(value == 1);
+    if (value == value_) return;
+    value_ = value;
+    emit Click();
+}
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #define TESSEL_PLATFORM_DIALOG_CONTROLS_H
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 
@@ -56,6 +57,23 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+};
+
+// A check box in graphical style: a square toggle that shows a picture and stays pressed while
+// checked. Value 0 unchecked, 1 checked. Click fires on every change of the value.
+class GraphicalCheckBox : public QPushButton {
+    Q_OBJECT
+public:
+    explicit GraphicalCheckBox(QWidget* parent);
+
+    int value() const { return value_; }
+    void setValue(int value);
+
+signals:
+    void Click();
+
+private:
+    int value_ = 0;
 };
 
 }  // namespace platform

@@ -13,7 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
-#include "platform/window_services.h"
+#include "platform/window_placement.h"
 #include "platform/window_style.h"
 #include "window/frm_main.h"
 #include "window/spoken_texts.h"

@@ -12,7 +12,7 @@
 #include "platform/caption_label.h"
 #include "platform/program_folders.h"
 #include "platform/twips.h"
-#include "platform/window_services.h"
+#include "platform/window_placement.h"
 #include "platform/window_style.h"
 #include "window/frm_main.h"
 #include "window/spoken_texts.h"

@@ -19,7 +19,9 @@
 #include "platform/program_folders.h"
 #include "platform/icon_file.h"
 #include "platform/twips.h"
-#include "platform/window_services.h"
+#include "platform/dialog_controls.h"
+#include "platform/key_preview.h"
+#include "platform/window_placement.h"
 #include "texts.h"
 
 namespace {

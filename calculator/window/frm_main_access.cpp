@@ -12,8 +12,8 @@
 #include "frm_main.h"
 #include "key_table.h"
 #include "platform/accessibility.h"
+#include "platform/dialog_controls.h"
 #include "platform/key_group.h"
-#include "platform/window_services.h"
 #include "platform/window_style.h"
 #include "spoken_texts.h"
 

@@ -5,7 +5,7 @@
 #include "key_table.h"
 #include "platform/key_group.h"
 #include "platform/toolkit.h"
-#include "platform/window_services.h"
+#include "platform/key_preview.h"
 
 namespace {
 int g_flashMilliseconds = 50;

@@ -21,7 +21,6 @@
 #include "platform/message_box.h"
 #include "platform/program_folders.h"
 #include "platform/twips.h"
-#include "platform/window_services.h"
 #include "shell/frm_setting.h"
 #include "shell/frm_splash.h"
 
@@ -123,7 +122,7 @@ bool Reaches(const QList<QAccessibleInterface*>& seen, QObject* object) {
 class TestAccessibility : public QObject {
     Q_OBJECT
 
-private slots:
+   private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -151,7 +150,7 @@ private slots:
     void messageBoxesAreNamed_data();
     void messageBoxesAreNamed();
 
-private:
+   private:
     frmMain& w() { return *shown_->window; }
 
     QTemporaryDir programFolder_;
@@ -300,8 +299,8 @@ void TestAccessibility::boxesTellWhereEachCharacterIs_data() {
     QTest::newRow("expression") << QStringLiteral("12+3*4=") << QStringLiteral("Text1");
     QTest::newRow("operand") << QStringLiteral("12+3*4") << QStringLiteral("Txtshow1(0)");
     QTest::newRow("result") << QStringLiteral("12+3*4=") << QStringLiteral("Txtshow1(1)");
-    QTest::newRow("error text, wider than the box") << QStringLiteral("7/0=")
-                                                    << QStringLiteral("Txtshow1(1)");
+    QTest::newRow("error text, wider than the box")
+        << QStringLiteral("7/0=") << QStringLiteral("Txtshow1(1)");
 }
 
 // A reader's review finds text on the screen by the place of each character: every character
@@ -429,18 +428,18 @@ void TestAccessibility::resultIsAnnouncedAfterEquals_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("request");  // how "=" is asked for
     QTest::addColumn<QString>("expected");
-    QTest::newRow("value, a click") << false << QStringLiteral("10/4") << QStringLiteral("click")
-                                    << QStringLiteral("2.5");
-    QTest::newRow("division by zero, Enter") << false << QStringLiteral("7/0")
-                                             << QStringLiteral("Enter")
-                                             << QStringLiteral("除数不能为零，请检查。");
+    QTest::newRow("value, a click")
+        << false << QStringLiteral("10/4") << QStringLiteral("click") << QStringLiteral("2.5");
+    QTest::newRow("division by zero, Enter")
+        << false << QStringLiteral("7/0") << QStringLiteral("Enter")
+        << QStringLiteral("除数不能为零，请检查。");
     QTest::newRow("parentheses, =") << false << QStringLiteral("(1+2") << QStringLiteral("=")
                                     << QStringLiteral("左右括号数目不匹配，请检查。");
-    QTest::newRow("operands, keypad Enter") << false << QStringLiteral("1++2")
-                                            << QStringLiteral("keypad Enter")
-                                            << QStringLiteral("运算符操作数不匹配，请检查。");
-    QTest::newRow("compact, typed") << true << QStringLiteral("6*7") << QStringLiteral("=")
-                                    << QStringLiteral("42");
+    QTest::newRow("operands, keypad Enter")
+        << false << QStringLiteral("1++2") << QStringLiteral("keypad Enter")
+        << QStringLiteral("运算符操作数不匹配，请检查。");
+    QTest::newRow("compact, typed")
+        << true << QStringLiteral("6*7") << QStringLiteral("=") << QStringLiteral("42");
 }
 
 // A reader presents a text change only on the object with the focus, and Qt's bridge drops
@@ -508,13 +507,14 @@ void TestAccessibility::tabReachesTheControlsInReadingOrder_data() {
     }
     const QStringList compact = {QStringLiteral("Check1"), QStringLiteral("txtshow2(0)"),
                                  QStringLiteral("txtshow2(1)")};
-    // The window opens on the first stop; a layout switch that takes the focused control away
-    // moves the focus on.
-    QTest::newRow("full") << QList<int>{} << QStringLiteral("Check1") << full;
+    // The window opens holding the focus itself, so a stray Space presses nothing, and the first
+    // Tab goes to the first stop; a layout switch that takes the focused control away moves the
+    // focus on.
+    QTest::newRow("full") << QList<int>{} << QStringLiteral("frmMain") << full;
     QTest::newRow("from the result box to compact")
         << QList<int>{-1, 1} << QStringLiteral("Check1") << compact;
-    QTest::newRow("compact") << QList<int>{1} << QStringLiteral("Check1") << compact;
-    QTest::newRow("full after compact") << QList<int>{1, 0} << QStringLiteral("Check1") << full;
+    QTest::newRow("compact") << QList<int>{1} << QStringLiteral("frmMain") << compact;
+    QTest::newRow("full after compact") << QList<int>{1, 0} << QStringLiteral("frmMain") << full;
 }
 
 void TestAccessibility::tabReachesTheControlsInReadingOrder() {
@@ -535,7 +535,9 @@ void TestAccessibility::tabReachesTheControlsInReadingOrder() {
         return widget == nullptr ? QStringLiteral("<none>") : widget->objectName();
     };
     QCOMPARE(focused(), start);
-    const qsizetype from = stops.indexOf(start);
+    // From the window itself, the round starts at the first stop.
+    const qsizetype from =
+        start == QStringLiteral("frmMain") ? stops.size() - 1 : stops.indexOf(start);
     QVERIFY(from >= 0);
     QStringList expected, reached;
     for (qsizetype i = 1; i <= stops.size(); ++i) {

@@ -14,8 +14,8 @@
 #include <cmath>
 
 #include "calculator_test_support.h"
+#include "platform/dialog_controls.h"
 #include "platform/program_folders.h"
-#include "platform/window_services.h"
 #include "shell/frm_setting.h"
 #include "shell/frm_splash.h"
 

@@ -15,10 +15,10 @@
 #include <QTest>
 
 #include "calculator_test_support.h"
+#include "platform/dialog_controls.h"
 #include "platform/program_folders.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"
-#include "platform/window_services.h"
 #include "shell/frm_setting.h"
 #include "shell/frm_splash.h"
 #include "window/texts.h"

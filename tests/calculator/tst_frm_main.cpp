@@ -20,7 +20,7 @@
 
 #include "calculator_test_support.h"
 #include "platform/program_folders.h"
-#include "platform/window_services.h"
+#include "platform/dialog_controls.h"
 
 using namespace calctest;
 

@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "calculator_test_support.h"
+#include "platform/dialog_controls.h"
 #include "platform/program_folders.h"
-#include "platform/window_services.h"
 
 using namespace calctest;
 

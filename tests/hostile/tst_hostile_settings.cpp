@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "hostile_settings.h"
-#include "platform/window_services.h"
+#include "platform/dialog_controls.h"
 #include "platform/window_style.h"
 #include "shell/frm_main_lifecycle.h"
 #include "shell/frm_setting.h"

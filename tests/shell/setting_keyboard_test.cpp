@@ -5,7 +5,6 @@
 #include <QtTest>
 
 #include "platform/dialog_controls.h"
-#include "platform/window_services.h"
 #include "platform/window_style.h"
 #include "shell/frm_setting.h"
 #include "shell/module1.h"

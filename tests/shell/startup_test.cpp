@@ -6,7 +6,6 @@
 
 #include "platform/dialog_controls.h"
 #include "platform/run_time_error.h"
-#include "platform/window_services.h"
 #include "platform/window_style.h"
 #include "shell/frm_setting.h"
 #include "shell/module1.h"
