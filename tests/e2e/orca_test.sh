@@ -113,12 +113,14 @@ if ! main_window "$tessel_pid"; then
   not_ok "the main window opens"
   exit 1
 fi
-wait_for 8 said "缩小窗口" || true
+wait_for 8 said "Vantor" || true
 settle
 heard
-check "the window opens with the focus on its first control, the compact toggle" said "缩小窗口"
+# The window holds the focus itself at first, so a stray Space presses nothing.
+check "the window opens and Orca names it" said "Vantor frame"
+check "no control holds the focus at first" not said "缩小窗口"
 
-# --- answers, whatever has the focus (the toggle here)
+# --- answers, whatever has the focus (the window here)
 
 keys 1 2 plus 3 asterisk 4
 hear_once "12+3*4, Enter" "24" keys Return
