@@ -337,20 +337,38 @@ public:
         ::close(fd_);
     }
 
-    bool take(int folder, const QByteArray& name) {
+    // Sets `failure` when the lock cannot be had.
+    bool take(int folder, const QByteArray& name, QString* failure) {
         folder_ = folder;
         name_ = name;
         const QDeadlineTimer deadline(kLockWaitMs);
         for (;;) {
-            int fd =
-                ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            // Never waiting in the open: a pipe put at the name (in a folder others may add to,
+            // or by root) would hold the dialog for good.
+            int fd = ::openat(folder, name.constData(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EACCES) {
-                fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                fd = ::openat(folder, name.constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             }
-            if (fd < 0) return false;
+            if (fd < 0) {
+                *failure =
+                    QStringLiteral("无法创建锁文件 %1：%2").arg(Shown(name), SystemError(errno));
+                return false;
+            }
             Descriptor file(fd);
             struct stat held {};
-            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) return false;
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                *failure = QStringLiteral("锁文件 %1 不是普通文件").arg(Shown(name));
+                return false;
+            }
+            // Another user's lock, which only a folder others may add to lets in, is theirs to
+            // hold or to swap under a writer of ours.
+            if (held.st_uid != ::geteuid() && held.st_uid != 0) {
+                *failure =
+                    QStringLiteral("锁文件 %1 不属于当前用户或 root").arg(Shown(name));
+                return false;
+            }
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 struct stat now {};
                 // The holder before us may have removed the file we opened as it let go.
@@ -361,9 +379,14 @@ public:
                     return true;
                 }
             } else if (errno != EWOULDBLOCK && errno != EINTR) {
+                *failure =
+                    QStringLiteral("无法锁定 %1：%2").arg(Shown(name), SystemError(errno));
                 return false;
             }
-            if (deadline.hasExpired()) return false;
+            if (deadline.hasExpired()) {
+                *failure = QStringLiteral("设置文件正被另一个程序写入");
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -534,10 +557,7 @@ bool WriteValue(const QString& section, const QString& key, const QString& value
 
     // Held from the read to the rename: a write between them would be lost.
     WriterLock lock;
-    if (!lock.take(folder, name + ".lock")) {
-        *failure = QStringLiteral("设置文件正被另一个程序写入，或其文件夹不能写入");
-        return false;
-    }
+    if (!lock.take(folder, name + ".lock", failure)) return false;
     RemoveStaleCopies(folder, name);
 
     QByteArray contents;

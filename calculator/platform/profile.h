@@ -58,7 +58,8 @@ int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_
 // Returns false, with the old file untouched byte for byte and `failure` (when given) saying why
 // in a few words for the user, when anything fails: a path that is not trusted, a full disk or
 // quota, an I/O error, a read-only file, folder or file system, a directory or a broken link at
-// the path, an owner that cannot be kept, a lock held for more than a few seconds, a file larger
+// the path, an owner that cannot be kept, a lock held for more than a few seconds or a lock file
+// that is not a regular file of this user's or root's (never waited on), a file larger
 // than kProfileWriteLimit, a value that would not read back or would push another key of the
 // section out of the reader's sight, or a name or value that could not be
 // read back (a line break in any of them, '=' or a leading ';' or '[' in the key, ']' in the
