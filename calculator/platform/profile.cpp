@@ -344,9 +344,10 @@ public:
         const QDeadlineTimer deadline(kLockWaitMs);
         for (;;) {
             // Never waiting in the open: a pipe put at the name (in a folder others may add to,
-            // or by root) would hold the dialog for good.
+            // or by root) would hold the dialog for good. No one else may open the lock, so one
+            // that a crash leaves behind is no one else's to hold.
             int fd = ::openat(folder, name.constData(),
-                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
             if (fd < 0 && errno == EACCES) {
                 fd = ::openat(folder, name.constData(),
                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
