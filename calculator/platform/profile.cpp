@@ -134,6 +134,7 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
     qsizetype afterHeader = -1;     // just past the section's header
     qsizetype afterLastKey = -1;    // just past the section's last key line
     qsizetype firstHeader = -1;     // the start of the first section header
+    qsizetype afterLooseKey = bodyStart;  // just past the last key line above every section
     for (qsizetype pos = bodyStart; pos < contents.size();) {
         const qsizetype newline = contents.indexOf('\n', pos);
         const qsizetype end = newline < 0 ? contents.size() : newline;
@@ -153,6 +154,8 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
         } else if (inSection && !Trimmed(text).isEmpty()) {
             insertAt = next;
             if (line.kind == LineKind::Key) afterLastKey = next;
+        } else if (firstHeader < 0 && line.kind == LineKind::Key) {
+            afterLooseKey = next;
         }
         pos = next;
     }
@@ -168,9 +171,12 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
         contents.insert(insertAt, added);
         return contents;
     }
-    const QByteArray added = '[' + section + ']' + lineEnd + key + '=' + value + lineEnd;
+    QByteArray added = '[' + section + ']' + lineEnd + key + '=' + value + lineEnd;
     if (placement != Placement::Usual) {
-        contents.insert(firstHeader >= 0 ? firstHeader : bodyStart, added);
+        // Below the keys that belong to no section: a header above them would take them in.
+        const qsizetype at = firstHeader >= 0 ? firstHeader : afterLooseKey;
+        if (at == contents.size() && unterminated) added.prepend(lineEnd);
+        contents.insert(at, added);
         return contents;
     }
     if (unterminated) contents += lineEnd;
@@ -249,7 +255,11 @@ std::optional<QByteArray> Updated(const QByteArray& contents, const QByteArray& 
         const QByteArrayView sight = QByteArrayView(updated).first(ReadableEnd(updated));
         const std::optional<QByteArrayView> found = FindValue(sight, section, key);
         bool othersKept = true;
-        for (const QByteArray& name : others) {
+        // Every other key of the section reads as before, and none joins it.
+        QList<QByteArray> names = others;
+        names += KeyNames(sight, section);
+        for (const QByteArray& name : names) {
+            if (SameName(name, key)) continue;
             othersKept =
                 othersKept && FindValue(sight, section, name) == FindValue(seen, section, name);
         }
