@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QFile>
 #include <QList>
 #include <QRandomGenerator>
@@ -49,6 +50,12 @@ unsigned char FoldCase(char c) {
         return static_cast<unsigned char>(u + 0x20);
     }
     return u;
+}
+
+QByteArray Folded(QByteArrayView name) {
+    QByteArray folded(name.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < name.size(); ++i) folded[i] = static_cast<char>(FoldCase(name[i]));
+    return folded;
 }
 
 bool SameName(QByteArrayView a, QByteArrayView b) {
@@ -212,9 +219,11 @@ std::optional<QByteArrayView> FindValue(QByteArrayView prefix, const QByteArray&
     return std::nullopt;
 }
 
-// The names of the keys in the first section named `section` of `prefix`.
-QList<QByteArray> KeyNames(QByteArrayView prefix, const QByteArray& section) {
-    QList<QByteArray> names;
+// The keys of the first section named `section` of `prefix` as the reader finds them: each
+// name, case folded, with its first value. Built once per look, so that comparing two files'
+// sections takes one pass, however many keys a file holds.
+QHash<QByteArray, QByteArray> SectionValues(QByteArrayView prefix, const QByteArray& section) {
+    QHash<QByteArray, QByteArray> values;
     QByteArrayView rest = prefix;
     if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(kByteOrderMark.size());
     bool inSection = false;
@@ -227,10 +236,11 @@ QList<QByteArray> KeyNames(QByteArrayView prefix, const QByteArray& section) {
             if (inSection) break;
             inSection = SameName(line.name, section);
         } else if (inSection && line.kind == LineKind::Key) {
-            names.append(line.name.toByteArray());
+            const QByteArray name = Folded(line.name);
+            if (!values.contains(name)) values.insert(name, line.value.toByteArray());
         }
     }
-    return names;
+    return values;
 }
 
 // `contents` with the key's value stored where the reader will find it, every other key of the
@@ -241,11 +251,10 @@ std::optional<QByteArray> Updated(const QByteArray& contents, const QByteArray& 
     const qsizetype end = ReadableEnd(contents);
     const QByteArray seen = contents.first(end);
     const QByteArrayView rest = QByteArrayView(contents).sliced(end);
-    const QByteArrayView wanted = Trimmed(value);
-    QList<QByteArray> others;
-    for (const QByteArray& name : KeyNames(seen, section)) {
-        if (!SameName(name, key)) others.append(name);
-    }
+    const QByteArray wanted = Trimmed(value).toByteArray();
+    const QByteArray keyName = Folded(key);
+    QHash<QByteArray, QByteArray> others = SectionValues(seen, section);
+    others.remove(keyName);
     for (const Placement placement :
          {Placement::Usual, Placement::AfterLastKey, Placement::AfterHeader}) {
         // A section the reader sees only in part has its usual end out of sight.
@@ -253,17 +262,12 @@ std::optional<QByteArray> Updated(const QByteArray& contents, const QByteArray& 
         QByteArray updated = WithValue(seen, section, key, value, placement);
         updated += rest;
         const QByteArrayView sight = QByteArrayView(updated).first(ReadableEnd(updated));
-        const std::optional<QByteArrayView> found = FindValue(sight, section, key);
-        bool othersKept = true;
-        // Every other key of the section reads as before, and none joins it.
-        QList<QByteArray> names = others;
-        names += KeyNames(sight, section);
-        for (const QByteArray& name : names) {
-            if (SameName(name, key)) continue;
-            othersKept =
-                othersKept && FindValue(sight, section, name) == FindValue(seen, section, name);
-        }
-        if (found && *found == wanted && othersKept) return updated;
+        QHash<QByteArray, QByteArray> found = SectionValues(sight, section);
+        const auto stored = found.constFind(keyName);
+        if (stored == found.cend() || *stored != wanted) continue;
+        found.remove(keyName);
+        // Every other key of the section reads as before, and none joins or leaves it.
+        if (found == others) return updated;
     }
     return std::nullopt;
 }
