@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QFile>
 #include <QList>
 #include <QRandomGenerator>
@@ -49,6 +50,12 @@ unsigned char FoldCase(char c) {
         return static_cast<unsigned char>(u + 0x20);
     }
     return u;
+}
+
+QByteArray Folded(QByteArrayView name) {
+    QByteArray folded(name.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < name.size(); ++i) folded[i] = static_cast<char>(FoldCase(name[i]));
+    return folded;
 }
 
 bool SameName(QByteArrayView a, QByteArrayView b) {
@@ -134,6 +141,7 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
     qsizetype afterHeader = -1;     // just past the section's header
     qsizetype afterLastKey = -1;    // just past the section's last key line
     qsizetype firstHeader = -1;     // the start of the first section header
+    qsizetype afterLooseKey = bodyStart;  // just past the last key line above every section
     for (qsizetype pos = bodyStart; pos < contents.size();) {
         const qsizetype newline = contents.indexOf('\n', pos);
         const qsizetype end = newline < 0 ? contents.size() : newline;
@@ -153,6 +161,8 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
         } else if (inSection && !Trimmed(text).isEmpty()) {
             insertAt = next;
             if (line.kind == LineKind::Key) afterLastKey = next;
+        } else if (firstHeader < 0 && line.kind == LineKind::Key) {
+            afterLooseKey = next;
         }
         pos = next;
     }
@@ -168,9 +178,12 @@ QByteArray WithValue(QByteArray contents, const QByteArray& section, const QByte
         contents.insert(insertAt, added);
         return contents;
     }
-    const QByteArray added = '[' + section + ']' + lineEnd + key + '=' + value + lineEnd;
+    QByteArray added = '[' + section + ']' + lineEnd + key + '=' + value + lineEnd;
     if (placement != Placement::Usual) {
-        contents.insert(firstHeader >= 0 ? firstHeader : bodyStart, added);
+        // Below the keys that belong to no section: a header above them would take them in.
+        const qsizetype at = firstHeader >= 0 ? firstHeader : afterLooseKey;
+        if (at == contents.size() && unterminated) added.prepend(lineEnd);
+        contents.insert(at, added);
         return contents;
     }
     if (unterminated) contents += lineEnd;
@@ -206,9 +219,11 @@ std::optional<QByteArrayView> FindValue(QByteArrayView prefix, const QByteArray&
     return std::nullopt;
 }
 
-// The names of the keys in the first section named `section` of `prefix`.
-QList<QByteArray> KeyNames(QByteArrayView prefix, const QByteArray& section) {
-    QList<QByteArray> names;
+// The keys of the first section named `section` of `prefix` as the reader finds them: each
+// name, case folded, with its first value. Built once per look, so that comparing two files'
+// sections takes one pass, however many keys a file holds.
+QHash<QByteArray, QByteArray> SectionValues(QByteArrayView prefix, const QByteArray& section) {
+    QHash<QByteArray, QByteArray> values;
     QByteArrayView rest = prefix;
     if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(kByteOrderMark.size());
     bool inSection = false;
@@ -221,10 +236,11 @@ QList<QByteArray> KeyNames(QByteArrayView prefix, const QByteArray& section) {
             if (inSection) break;
             inSection = SameName(line.name, section);
         } else if (inSection && line.kind == LineKind::Key) {
-            names.append(line.name.toByteArray());
+            const QByteArray name = Folded(line.name);
+            if (!values.contains(name)) values.insert(name, line.value.toByteArray());
         }
     }
-    return names;
+    return values;
 }
 
 // `contents` with the key's value stored where the reader will find it, every other key of the
@@ -235,11 +251,10 @@ std::optional<QByteArray> Updated(const QByteArray& contents, const QByteArray& 
     const qsizetype end = ReadableEnd(contents);
     const QByteArray seen = contents.first(end);
     const QByteArrayView rest = QByteArrayView(contents).sliced(end);
-    const QByteArrayView wanted = Trimmed(value);
-    QList<QByteArray> others;
-    for (const QByteArray& name : KeyNames(seen, section)) {
-        if (!SameName(name, key)) others.append(name);
-    }
+    const QByteArray wanted = Trimmed(value).toByteArray();
+    const QByteArray keyName = Folded(key);
+    QHash<QByteArray, QByteArray> others = SectionValues(seen, section);
+    others.remove(keyName);
     for (const Placement placement :
          {Placement::Usual, Placement::AfterLastKey, Placement::AfterHeader}) {
         // A section the reader sees only in part has its usual end out of sight.
@@ -247,13 +262,12 @@ std::optional<QByteArray> Updated(const QByteArray& contents, const QByteArray& 
         QByteArray updated = WithValue(seen, section, key, value, placement);
         updated += rest;
         const QByteArrayView sight = QByteArrayView(updated).first(ReadableEnd(updated));
-        const std::optional<QByteArrayView> found = FindValue(sight, section, key);
-        bool othersKept = true;
-        for (const QByteArray& name : others) {
-            othersKept =
-                othersKept && FindValue(sight, section, name) == FindValue(seen, section, name);
-        }
-        if (found && *found == wanted && othersKept) return updated;
+        QHash<QByteArray, QByteArray> found = SectionValues(sight, section);
+        const auto stored = found.constFind(keyName);
+        if (stored == found.cend() || *stored != wanted) continue;
+        found.remove(keyName);
+        // Every other key of the section reads as before, and none joins or leaves it.
+        if (found == others) return updated;
     }
     return std::nullopt;
 }
@@ -337,20 +351,39 @@ public:
         ::close(fd_);
     }
 
-    bool take(int folder, const QByteArray& name) {
+    // Sets `failure` when the lock cannot be had.
+    bool take(int folder, const QByteArray& name, QString* failure) {
         folder_ = folder;
         name_ = name;
         const QDeadlineTimer deadline(kLockWaitMs);
         for (;;) {
-            int fd =
-                ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            // Never waiting in the open: a pipe put at the name (in a folder others may add to,
+            // or by root) would hold the dialog for good. No one else may open the lock, so one
+            // that a crash leaves behind is no one else's to hold.
+            int fd = ::openat(folder, name.constData(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
             if (fd < 0 && errno == EACCES) {
-                fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                fd = ::openat(folder, name.constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             }
-            if (fd < 0) return false;
+            if (fd < 0) {
+                *failure =
+                    QStringLiteral("无法创建锁文件 %1：%2").arg(Shown(name), SystemError(errno));
+                return false;
+            }
             Descriptor file(fd);
             struct stat held {};
-            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) return false;
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                *failure = QStringLiteral("锁文件 %1 不是普通文件").arg(Shown(name));
+                return false;
+            }
+            // Another user's lock, which only a folder others may add to lets in, is theirs to
+            // hold or to swap under a writer of ours.
+            if (held.st_uid != ::geteuid() && held.st_uid != 0) {
+                *failure =
+                    QStringLiteral("锁文件 %1 不属于当前用户或 root").arg(Shown(name));
+                return false;
+            }
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 struct stat now {};
                 // The holder before us may have removed the file we opened as it let go.
@@ -361,9 +394,14 @@ public:
                     return true;
                 }
             } else if (errno != EWOULDBLOCK && errno != EINTR) {
+                *failure =
+                    QStringLiteral("无法锁定 %1：%2").arg(Shown(name), SystemError(errno));
                 return false;
             }
-            if (deadline.hasExpired()) return false;
+            if (deadline.hasExpired()) {
+                *failure = QStringLiteral("设置文件正被另一个程序写入");
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -534,10 +572,7 @@ bool WriteValue(const QString& section, const QString& key, const QString& value
 
     // Held from the read to the rename: a write between them would be lost.
     WriterLock lock;
-    if (!lock.take(folder, name + ".lock")) {
-        *failure = QStringLiteral("设置文件正被另一个程序写入，或其文件夹不能写入");
-        return false;
-    }
+    if (!lock.take(folder, name + ".lock", failure)) return false;
     RemoveStaleCopies(folder, name);
 
     QByteArray contents;

@@ -44,8 +44,9 @@ int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_
 // section, a new section "[section]" at the end of the file. New lines use the line end of the
 // file's first line (LF for a new file). In a file larger than the reader sees (past
 // kProfileReadLimit), a new key goes after the last key of the section in sight, or just below
-// its header, and a new section before the first one in sight, so that the value reads back;
-// every other byte is copied through.
+// its header, and a new section before the first one in sight (or, with none in sight, below
+// the keys that belong to no section), so that the value reads back; every other byte is copied
+// through.
 //
 // The file is replaced atomically by a copy that keeps its owner and mode (a new file gets 0644
 // less the umask), written, flushed to the disk and read back before it takes the file's place;
@@ -58,9 +59,11 @@ int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_
 // Returns false, with the old file untouched byte for byte and `failure` (when given) saying why
 // in a few words for the user, when anything fails: a path that is not trusted, a full disk or
 // quota, an I/O error, a read-only file, folder or file system, a directory or a broken link at
-// the path, an owner that cannot be kept, a lock held for more than a few seconds, a file larger
-// than kProfileWriteLimit, a value that would not read back or would push another key of the
-// section out of the reader's sight, or a name or value that could not be
+// the path, an owner that cannot be kept, a lock held for more than a few seconds or a lock file
+// that is not a regular file of this user's or root's (never waited on), a file larger
+// than kProfileWriteLimit, a value that would not read back, would push another key of the
+// section out of the reader's sight or would bring one into the section, or a name or value that
+// could not be
 // read back (a line break in any of them, '=' or a leading ';' or '[' in the key, ']' in the
 // section, an empty key). Storing the value a key already holds leaves the file as it is and
 // succeeds. A lock file that a crash left behind, whoever's, holds nothing. The user's own file

@@ -4,9 +4,12 @@
 //   space:N                   the disk holds N bytes of a file; a write past them is cut short,
 //                             then fails with ENOSPC
 //   fsync:EIO, close:EIO      the flush or the close reports a failed write-back
+//   fsync:crash               the writer dies at the flush, as in a power cut, leaving what it
+//                             had made (its lock among them)
 //   pread:flip                what is read back from a file opened for reading and writing
 //                             differs from what was written
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +81,7 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
 extern "C" int fsync(int fd) {
     static const auto real = Next<int (*)(int)>("fsync");
     if (const char* error = FaultFor("fsync"); error != nullptr && Targeted(fd)) {
+        if (std::strcmp(error, "crash") == 0) raise(SIGKILL);
         errno = ErrorNamed(error);
         return -1;
     }

@@ -300,6 +300,14 @@ void TestProfile::writeLargeFiles_data() {
     QTest::newRow("the section past the bound, another before it")
         << "[other]\na=1\n" + comments(1024 * 1024) + keys << qint64(0)
         << stored + "[other]\na=1\n" + comments(1024 * 1024) + keys;
+    // Keys above every section belong to none: a header put above them would take them in.
+    const QByteArray loose("state_smallfrm=1\n");
+    QTest::newRow("the section past the bound, keys of no section before it")
+        << loose + comments(1024 * 1024) + keys << qint64(0)
+        << loose + stored + comments(1024 * 1024) + keys;
+    QTest::newRow("keys of no section up to the bound, the section past it")
+        << QByteArray(limit - loose.size() - 6, ';') + '\n' + loose + comments(1024 * 1024) + keys
+        << qint64(0) << QByteArray();
     // Room for the key only by pushing another out of sight: nothing is written.
     const QByteArray last("state_smallfrm=1\n");
     const QByteArray atTheBound = "[settings]\n" + padded(limit - last.size() - 11 + keys.size()) + last;

@@ -4,8 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +27,21 @@ QStringList Entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// A writer of `path` storing transparent_deep=0 with `fault` injected (none when empty).
+void StartWriter(QProcess* writer, const QString& folder, const QString& path,
+                 const QString& fault) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(IO_FAULT_FILE));
+    // A sanitized writer's runtime would otherwise insist on coming first.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    env.insert(QStringLiteral("TESSEL_IO_FAULT_DIR"), folder);
+    if (!fault.isEmpty()) env.insert(QStringLiteral("TESSEL_IO_FAULT"), fault);
+    writer->setProcessEnvironment(env);
+    writer->setProcessChannelMode(QProcess::MergedChannels);
+    writer->start(QStringLiteral(PROFILE_WRITER_FILE), {path, QStringLiteral("transparent_deep"), QStringLiteral("1")});
+}
+
 }  // namespace
 
 class TestProfileFaults : public QObject {
@@ -31,6 +50,7 @@ class TestProfileFaults : public QObject {
 private slots:
     void fault_data();
     void fault();
+    void lockLeftByACrash();
 };
 
 void TestProfileFaults::fault_data() {
@@ -56,16 +76,7 @@ void TestProfileFaults::fault() {
     QVERIFY(WriteBytes(path, old));
 
     QProcess writer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(IO_FAULT_FILE));
-    // A sanitized writer's runtime would otherwise insist on coming first.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
-    env.insert(QStringLiteral("TESSEL_IO_FAULT_DIR"), dir.path());
-    if (!fault.isEmpty()) env.insert(QStringLiteral("TESSEL_IO_FAULT"), fault);
-    writer.setProcessEnvironment(env);
-    writer.setProcessChannelMode(QProcess::MergedChannels);
-    writer.start(QStringLiteral(PROFILE_WRITER_FILE), {path, QStringLiteral("transparent_deep"), QStringLiteral("1")});
+    StartWriter(&writer, dir.path(), path, fault);
     QVERIFY2(writer.waitForFinished(60000), qPrintable(writer.errorString()));
     const QString report = QString::fromLocal8Bit(writer.readAll()).trimmed();
     QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
@@ -78,6 +89,53 @@ void TestProfileFaults::fault() {
         QCOMPARE(report, QStringLiteral("transparent_deep: 1 refused, 0 not read back"));
         QCOMPARE(ReadBytes(path), old);
     }
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+}
+
+// A save cut short by a crash leaves its lock behind. Another user who may read it could take
+// that lock and keep it, and then every later save of the file would fail.
+void TestProfileFaults::lockLeftByACrash() {
+    if (::geteuid() != 0) QSKIP("another user's process needs root");
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (setpriv.isEmpty() || flock.isEmpty()) QSKIP("setpriv and flock (util-linux) are needed");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Others may look into the folder, as into most homes, but not change it.
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    const QByteArray old("[settings]\ntransparent_deep=99\n");
+    QVERIFY(WriteBytes(path, old));
+
+    QProcess crashed;
+    StartWriter(&crashed, dir.path(), path, QStringLiteral("fsync:crash"));
+    QVERIFY2(crashed.waitForFinished(60000), qPrintable(crashed.errorString()));
+    QCOMPARE(crashed.exitStatus(), QProcess::CrashExit);
+    const QString lock = path + QStringLiteral(".lock");
+    QVERIFY2(QFile::exists(lock), "the crash left no lock to try");
+
+    // Another user holds the lock file for as long as they can, if they can open it.
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    holder.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                           QStringLiteral("--clear-groups"), flock, QStringLiteral("-n"), lock,
+                           QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 60")});
+    QVERIFY(holder.waitForStarted(5000));
+    QDeadlineTimer settle(10000);
+    while (!settle.hasExpired() && holder.state() == QProcess::Running &&
+           !holder.readAll().contains("held")) {
+        holder.waitForReadyRead(100);
+    }
+
+    QProcess next;
+    StartWriter(&next, dir.path(), path, QString());
+    QVERIFY2(next.waitForFinished(60000), qPrintable(next.errorString()));
+    const QString report = QString::fromLocal8Bit(next.readAll()).trimmed();
+    holder.kill();
+    holder.waitForFinished(5000);
+    QVERIFY2(next.exitStatus() == QProcess::NormalExit && next.exitCode() == 0, qPrintable(report));
+    QCOMPARE(ReadBytes(path), QByteArray("[settings]\ntransparent_deep=0\n"));
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
 }
 

@@ -23,8 +23,10 @@ constexpr uid_t kOtherUser = 65534;
 constexpr gid_t kOtherGroup = 65534;
 
 // Stores transparent=0 in `path` as the other user would, from a writer process of theirs.
-// Empty when the write succeeded, else the writer's report.
-QString WriteAsOtherUser(const QString& path) {
+// Empty when the write succeeded, else the writer's report; `finished` (when given) says
+// whether the writer ended within `waitMs`.
+QString WriteAsOtherUser(const QString& path, int waitMs = 60000, bool* finished = nullptr) {
+    if (finished != nullptr) *finished = false;
     // The user needs a copy of the writer they may run.
     QTemporaryDir tools;
     const QString writer = tools.filePath(QStringLiteral("profile_writer"));
@@ -39,7 +41,8 @@ QString WriteAsOtherUser(const QString& path) {
               {QStringLiteral("--reuid=%1").arg(kOtherUser),
                QStringLiteral("--regid=%1").arg(kOtherGroup), QStringLiteral("--clear-groups"),
                writer, path, QStringLiteral("transparent"), QStringLiteral("1")});
-    if (!run.waitForFinished(60000)) return run.errorString();
+    if (!run.waitForFinished(waitMs)) return run.errorString();
+    if (finished != nullptr) *finished = true;
     const QString report = QString::fromLocal8Bit(run.readAll()).trimmed();
     const bool written = run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
     return written ? QString() : report + QLatin1Char('.');
@@ -56,6 +59,8 @@ private slots:
     void otherOwnerKept();
     void lockLeftByAnotherUser();
     void ownFileOfAGroupNotOurs();
+    void lockPlantedByAnother_data();
+    void lockPlantedByAnother();
 };
 
 // Two instances pressing OK over and over, each storing its own key: every write that reports
@@ -195,6 +200,66 @@ void TestProfileSharing::ownFileOfAGroupNotOurs() {
     QCOMPARE(st.st_uid, kOtherUser);
     QCOMPARE(st.st_mode & 07777, mode_t{0640});
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+}
+
+void TestProfileSharing::lockPlantedByAnother_data() {
+    QTest::addColumn<bool>("inSharedFolder");
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<uid_t>("lockOwner");
+    // The user's file in a folder everyone may add to (its settings.ini a link there): another
+    // user puts what they like at the lock's name.
+    QTest::newRow("a third user's pipe beside a file in /tmp") << true << true << uid_t{4242};
+    QTest::newRow("a third user's file beside a file in /tmp") << true << false << uid_t{4242};
+    // What root may leave in the user's own folder: readable, not writable, by the user.
+    QTest::newRow("root's pipe in the user's folder") << false << true << uid_t{0};
+}
+
+// A lock file the writer did not make: the save must end at once, saying so, rather than wait
+// on a pipe for good or share a lock that another user may hold or swap; the file stays.
+void TestProfileSharing::lockPlantedByAnother() {
+    QFETCH(bool, inSharedFolder);
+    QFETCH(bool, pipe);
+    QFETCH(uid_t, lockOwner);
+    if (::geteuid() != 0) QSKIP("files of other users need root");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv (util-linux) is not installed");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), kOtherUser, kOtherGroup), 0);
+    QString folder = dir.path();
+    if (inSharedFolder) {
+        folder = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    }
+    const QString target = folder + QStringLiteral("/user.ini");
+    const QByteArray old("[settings]\ntransparent=1\n");
+    QVERIFY(WriteBytes(target, old));
+    QCOMPARE(::chown(QFile::encodeName(target).constData(), kOtherUser, kOtherGroup), 0);
+    QString path = target;
+    if (inSharedFolder) {
+        path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(QFile::link(target, path));
+        QCOMPARE(::lchown(QFile::encodeName(path).constData(), kOtherUser, kOtherGroup), 0);
+    }
+    const QByteArray lock = QFile::encodeName(target + QStringLiteral(".lock"));
+    if (pipe) {
+        QCOMPARE(::mkfifo(lock.constData(), 0644), 0);
+    } else {
+        QVERIFY(WriteBytes(QFile::decodeName(lock), ""));
+    }
+    QCOMPARE(::chown(lock.constData(), lockOwner, lockOwner), 0);
+    QCOMPARE(::chmod(lock.constData(), 0644), 0);
+
+    bool finished = false;
+    const QString report = WriteAsOtherUser(path, 20000, &finished);
+    QVERIFY2(finished, "the save waits on the lock's name for good");
+    QVERIFY2(!report.isEmpty(), "the save went ahead on another user's lock");
+    QCOMPARE(ReadBytes(target), old);
+    struct stat st {};
+    QCOMPARE(::lstat(lock.constData(), &st), 0);
+    QCOMPARE(st.st_uid, lockOwner);
 }
 
 QTEST_GUILESS_MAIN(TestProfileSharing)
