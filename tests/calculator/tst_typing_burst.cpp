@@ -73,7 +73,11 @@ void TestTypingBurst::burstPostedAtOnce_data() {
     QTest::addColumn<int>("flashMilliseconds");
     QTest::newRow("a few at the real flash time") << 12 << 50;
     QTest::newRow("thousands of characters") << 500 << 0;
-    QTest::newRow("ten thousand characters") << 1700 << 0;
+    // The long burst proves nothing the one above does not; it is the soak run's (set
+    // TESSEL_LONG_BURST=1, bench/soak/README.md).
+    if (qEnvironmentVariableIntValue("TESSEL_LONG_BURST") == 1) {
+        QTest::newRow("ten thousand characters") << 1700 << 0;
+    }
 }
 
 void TestTypingBurst::burstPostedAtOnce() {
