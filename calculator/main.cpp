@@ -6,6 +6,7 @@
 
 #include "platform/program_folders.h"
 #include "platform/fonts.h"
+#include "platform/trusted_path.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
 
@@ -66,6 +67,8 @@ int main(int argc, char* argv[]) {
         case Request::Run:
             break;
     }
+    // Only now: an answer to a closed output is a failure, not a success into /dev/null.
+    platform::OpenMissingStandardStreams();
     platform::InitializeToolkit();
     // On Qt's native Wayland platform a window cannot keep itself on top, be translucent or
     // place itself; through XWayland it can. A platform the user names wins, and programs we

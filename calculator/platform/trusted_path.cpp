@@ -27,6 +27,18 @@ QByteArray DescriptorPath(int fd) {
     return "/proc/self/fd/" + QByteArray::number(fd);
 }
 
+void OpenMissingStandardStreams() {
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, as the streams below it are open by now.
+        const int null = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != stream) {
+            ::dup2(null, stream);
+            ::close(null);
+        }
+    }
+}
+
 namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel's own limit for one lookup

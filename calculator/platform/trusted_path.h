@@ -61,6 +61,11 @@ FileDescriptor OpenTrustedFolder(const QByteArray& path, QString* refusal);
 // A name that reaches an open descriptor's file for any call that takes a path.
 QByteArray DescriptorPath(int fd);
 
+// Gives /dev/null to each standard stream the program was started without. Otherwise the next
+// file or connection opened takes that number, and what is written to the stream (the
+// toolkit's warnings) lands in it: in the display's connection, that freezes the window.
+void OpenMissingStandardStreams();
+
 }  // namespace platform
 
 #endif
