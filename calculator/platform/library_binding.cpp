@@ -45,6 +45,17 @@ RunTimeError NoEntryPoint(const QString& path, const char* exportName) {
 
 constexpr unsigned char kNativeClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
 
+// The program's own ELF header, as the linker places it: a library for this machine has the
+// same machine and byte order. The loader reports a library for another machine as a file
+// that cannot be opened, which tells the user nothing.
+extern "C" const ElfW(Ehdr) __ehdr_start __attribute__((weak, visibility("hidden")));
+
+bool ForThisMachine(const ElfW(Ehdr)& header) {
+    if (&__ehdr_start == nullptr) return true;
+    return header.e_machine == __ehdr_start.e_machine &&
+           header.e_ident[EI_DATA] == __ehdr_start.e_ident[EI_DATA];
+}
+
 // Some files that look regular never answer a read (/proc/kmsg, a device node's twin); the
 // loader would wait on them for ever, with the window frozen.
 bool ReadAt(int fd, void* buffer, size_t size, quint64 offset, bool* waits) {
@@ -62,7 +73,7 @@ QString ContentRefusal(int fd, quint64 size) {
     const bool whole = ReadAt(fd, &header, sizeof header, 0, &waits);
     if (waits) return QStringLiteral("读取时没有应答");
     if (!whole || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-        header.e_ident[EI_CLASS] != kNativeClass) {
+        header.e_ident[EI_CLASS] != kNativeClass || !ForThisMachine(header)) {
         return QStringLiteral("不是本机的共享库");
     }
     const quint64 offset = header.e_phoff;
@@ -179,13 +190,27 @@ void* (*volatile const g_dlopen)(const char*, int) = ::dlopen;
 void* (*volatile const g_dlsym)(void*, const char*) = ::dlsym;
 int (*volatile const g_dlclose)(void*) = ::dlclose;
 
+// The loader's own account of why `name` did not load (a library it needs is missing or too
+// old, a symbol is undefined), without the descriptor name it begins with, which means nothing
+// to the user.
+QString LoaderReason(const QByteArray& name) {
+    const char* const error = ::dlerror();
+    if (error == nullptr) return {};
+    QByteArray reason(error);
+    if (reason.startsWith(name + ": ")) reason.remove(0, name.size() + 2);
+    return QFile::decodeName(reason);
+}
+
 void* Open(const QByteArray& name, const std::pair<dev_t, ino_t>& file, const QString& path) {
+    void* library = nullptr;
     try {
-        return g_dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+        library = g_dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
     } catch (...) {
         FailedInitialisers().insert(file);
         throw NotLoaded(path, QStringLiteral("库的初始化引发了异常"));
     }
+    if (library == nullptr) throw NotLoaded(path, LoaderReason(name));
+    return library;
 }
 
 void Close(void* library) {
@@ -249,7 +274,6 @@ void* BindLibraryExport(const QString& path, const char* exportName) {
     // Resolving everything now turns a missing dependency into a failed load here, rather
     // than into the process ending at the first call.
     void* const library = Open(loadName.name(), identity, path);
-    if (library == nullptr) throw NotLoaded(path);
     void* function = Symbol(library, exportName, path);
     if (function != nullptr && !IsFunction(function)) function = nullptr;
     if (function == nullptr) {
