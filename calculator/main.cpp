@@ -35,9 +35,14 @@ Request RequestOf(int argc, char* argv[]) {
     return Request::Run;
 }
 
-void PrintUsage(const char* argv0) {
+const char* ProgramName(const char* argv0) {
     const char* name = argv0 != nullptr && *argv0 != '\0' ? argv0 : "tessel";
     if (const char* slash = std::strrchr(name, '/'); slash != nullptr && slash[1] != '\0') name = slash + 1;
+    return name;
+}
+
+void PrintUsage(const char* argv0) {
+    const char* const name = ProgramName(argv0);
     std::printf(
         "Usage: %s [--help | --version]\n"
         "Opens the calculator window; it takes no other arguments and ignores any given.\n"
@@ -69,6 +74,23 @@ int main(int argc, char* argv[]) {
     }
     // Only now: an answer to a closed output is a failure, not a success into /dev/null.
     platform::OpenMissingStandardStreams();
+    // The toolkit reads a qt.conf in the program's folder, which may point anywhere, and loads
+    // plugins from folders there as it starts: from a folder another user can change, that would
+    // run their code as ours. What it would load at the start must be ours; what it looks
+    // for later is then looked for only in the system's folders.
+    QByteArray toolkitFolder;
+    const bool toolkitFolderTrusted = platform::ToolkitFolderTrusted(&toolkitFolder);
+    if (!toolkitFolderTrusted) {
+        const QByteArray entry = platform::UntrustedToolkitEntry(toolkitFolder);
+        if (!entry.isEmpty()) {
+            std::fprintf(stderr,
+                         "%s: not started: %s/%s can be changed by another user, and the "
+                         "toolkit would load it\n",
+                         ProgramName(argc > 0 ? argv[0] : nullptr), toolkitFolder.constData(),
+                         entry.constData());
+            return EXIT_FAILURE;
+        }
+    }
     platform::InitializeToolkit();
     // On Qt's native Wayland platform a window cannot keep itself on top, be translucent or
     // place itself; through XWayland it can. A platform the user names wins, and programs we
@@ -84,6 +106,7 @@ int main(int argc, char* argv[]) {
     static char* s_toolkitArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : s_defaultName, nullptr};
     QApplication application(s_toolkitArgc, s_toolkitArgv);
     qInstallMessageHandler(g_toolkitHandler);
+    if (!toolkitFolderTrusted) QCoreApplication::removeLibraryPath(QCoreApplication::applicationDirPath());
     platform::RegisterCaptionFont();
     if (choosePlatform) qunsetenv("QT_QPA_PLATFORM");
     // Fixed, not taken from argv[0]: the user's settings folder must not depend on whether the
