@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QVersionNumber>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,15 @@ void PrintVersion() {
                 version.microVersion());
 }
 
+// The exit status of an answer, and on a failed write (output closed, disk full) a word on
+// standard error of why, as a terminal user expects of every program.
+int Answered(const char* argv0) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return EXIT_SUCCESS;
+    const int error = errno;
+    std::fprintf(stderr, "%s: write error: %s\n", ProgramName(argv0), std::strerror(error));
+    return EXIT_FAILURE;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -65,10 +75,10 @@ int main(int argc, char* argv[]) {
     switch (RequestOf(argc, argv)) {
         case Request::Help:
             PrintUsage(argc > 0 ? argv[0] : nullptr);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_SUCCESS : EXIT_FAILURE;
+            return Answered(argc > 0 ? argv[0] : nullptr);
         case Request::Version:
             PrintVersion();
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_SUCCESS : EXIT_FAILURE;
+            return Answered(argc > 0 ? argv[0] : nullptr);
         case Request::Run:
             break;
     }

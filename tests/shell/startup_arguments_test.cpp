@@ -65,6 +65,8 @@ private slots:
     void answeredBeforeTheWindow();
     void otherArgumentsChangeNothing_data();
     void otherArgumentsChangeNothing();
+    void answerThatCannotBeWritten_data();
+    void answerThatCannotBeWritten();
     void closedStreamsTakeNoFile_data();
     void closedStreamsTakeNoFile();
 };
@@ -133,6 +135,38 @@ void StartupArgumentsTest::otherArgumentsChangeNothing() {
     QVERIFY2(match.hasMatch(), run.err.constData());
     // The environment's platform, captions left to right, and no argument the toolkit kept.
     QCOMPARE(match.captured(1), QStringLiteral("platform offscreen direction ltr key ltr arguments 1"));
+}
+
+// An answer that cannot be written is a failure, and standard error says why.
+void StartupArgumentsTest::answerThatCannotBeWritten_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("closed");  // else a full device
+    QTest::newRow("--help, output closed") << QStringLiteral("--help") << true;
+    QTest::newRow("--help, output full") << QStringLiteral("--help") << false;
+    QTest::newRow("--version, output closed") << QStringLiteral("--version") << true;
+    QTest::newRow("--version, output full") << QStringLiteral("--version") << false;
+}
+
+void StartupArgumentsTest::answerThatCannotBeWritten() {
+    QFETCH(QString, argument);
+    QFETCH(bool, closed);
+    if (!closed && !QFile::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full");
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcess process;
+    process.setProcessEnvironment(Environment(runtime.path(), false));
+    if (closed) {
+        process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    } else {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    }
+    process.start(QStringLiteral(TESSEL_EXECUTABLE), {argument});
+    QVERIFY(process.waitForStarted(30000));
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray error = process.readAllStandardError();
+    QVERIFY2(process.exitCode() != 0, error.constData());
+    QVERIFY2(error.contains("write error"), error.constData());
 }
 
 // Started with standard streams closed (as some launchers leave them): a file or connection
