@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -180,6 +181,15 @@ std::set<std::pair<dev_t, ino_t>>& FailedInitialisers() {
     return files;
 }
 
+// Files that stayed loaded without the export asked for (linked never to be unloaded, or holding
+// a unique symbol). Loading one again only gives the same object back, each time under one more
+// descriptor name that it then holds for good, until no free name is left for any file.
+using Export = std::pair<std::pair<dev_t, ino_t>, std::string>;
+std::set<Export>& KeptWithoutExport() {
+    static std::set<Export> files;
+    return files;
+}
+
 // The library's own code runs inside the loader's calls (initialisers, indirect-function
 // resolvers, finalisers); whatever it throws becomes the failed binding it is. The system's
 // header declares these calls unable to throw, and a call made under that promise ends the
@@ -268,6 +278,8 @@ void* BindLibraryExport(const QString& path, const char* exportName) {
     if (FailedInitialisers().count(identity) != 0) {
         throw NotLoaded(path, QStringLiteral("库的初始化曾经失败"));
     }
+    const Export wanted(identity, exportName);
+    if (KeptWithoutExport().count(wanted) != 0) throw NoEntryPoint(path, exportName);
 
     const LoadName loadName(file.get());
     if (loadName.name().isEmpty()) throw NotLoaded(path);
@@ -278,6 +290,7 @@ void* BindLibraryExport(const QString& path, const char* exportName) {
     if (function != nullptr && !IsFunction(function)) function = nullptr;
     if (function == nullptr) {
         Close(library);
+        if (LoaderHolds(loadName.name())) KeptWithoutExport().insert(wanted);
         throw NoEntryPoint(path, exportName);
     }
     // The handle is never closed: the binding lasts for the rest of the run.

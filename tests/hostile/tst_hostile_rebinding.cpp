@@ -37,6 +37,7 @@ private slots:
     void cleanupTestCase();
     void brokenLibrary_data();
     void brokenLibrary();
+    void manyAttemptsOnALibraryNeverUnloaded();
     void realLibraryAfterwards();
 
 private:
@@ -124,6 +125,20 @@ void TestHostileRebinding::brokenLibrary() {
         if (attempt == 0) QVERIFY2(boxes[0].text.contains(reason), qPrintable(boxes[0].text));
         QCOMPARE(shown_.window->Text1->text(), QStringLiteral("1+2"));
     }
+}
+
+// "=" held down, or pressed again and again, on a wrong library that stays loaded: every press
+// is the same failure, and the real library put in place afterwards is bound.
+void TestHostileRebinding::manyAttemptsOnALibraryNeverUnloaded() {
+    QVERIFY(shown_.install(QStringLiteral(NODELETE_LIBRARY_FILE)));
+    QList<int> numbers;
+    for (int attempt = 0; attempt < 1100; ++attempt) {
+        shown_.evaluate(QStringLiteral("1+2"));
+        for (const hostile::BoxSeen& box : modals_.take()) {
+            if (!numbers.contains(box.errorNumber)) numbers << box.errorNumber;
+        }
+    }
+    QCOMPARE(numbers, QList<int>{453});
 }
 
 void TestHostileRebinding::realLibraryAfterwards() {
