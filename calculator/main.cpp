@@ -85,21 +85,18 @@ int main(int argc, char* argv[]) {
     // Only now: an answer to a closed output is a failure, not a success into /dev/null.
     platform::OpenMissingStandardStreams();
     // The toolkit reads a qt.conf in the program's folder, which may point anywhere, and loads
-    // plugins from folders there as it starts: from a folder another user can change, that would
-    // run their code as ours. What it would load at the start must be ours; what it looks
-    // for later is then looked for only in the system's folders.
+    // plugins from folders there as it starts: one another user can change would run their code
+    // as ours. What it would load at the start must be ours, even in a folder of our own; from
+    // a folder that is not, what it looks for later is looked for only in the system's folders.
     QByteArray toolkitFolder;
     const bool toolkitFolderTrusted = platform::ToolkitFolderTrusted(&toolkitFolder);
-    if (!toolkitFolderTrusted) {
-        const QByteArray entry = platform::UntrustedToolkitEntry(toolkitFolder);
-        if (!entry.isEmpty()) {
-            std::fprintf(stderr,
-                         "%s: not started: %s/%s can be changed by another user, and the "
-                         "toolkit would load it\n",
-                         ProgramName(argc > 0 ? argv[0] : nullptr), toolkitFolder.constData(),
-                         entry.constData());
-            return EXIT_FAILURE;
-        }
+    if (const QByteArray entry = platform::UntrustedToolkitEntry(toolkitFolder); !entry.isEmpty()) {
+        std::fprintf(stderr,
+                     "%s: not started: %s/%s can be changed by another user, and the toolkit "
+                     "would load it\n",
+                     ProgramName(argc > 0 ? argv[0] : nullptr), toolkitFolder.constData(),
+                     entry.constData());
+        return EXIT_FAILURE;
     }
     platform::InitializeToolkit();
     // On Qt's native Wayland platform a window cannot keep itself on top, be translucent or

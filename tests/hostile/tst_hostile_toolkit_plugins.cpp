@@ -23,6 +23,7 @@ enum class Setup {
     QtConfInOtherUsersFolder,   // qt.conf there names a plugin folder holding it
     CurrentFolderOfOtherUser,   // own program folder not UTF-8, started from another user's folder
     PluginInOwnFolder,          // the user's own copy, shipped with its own plugin
+    OpenPluginFolderInOwnFolder,  // the user's own copy, whose plugin folder anyone may write to
 };
 
 // By bytes: a name that is not UTF-8 has no text of its own.
@@ -73,6 +74,8 @@ void TestHostileToolkitPlugins::pluginRuns_data() {
     QTest::newRow("name not UTF-8, started in another user's folder")
         << Setup::CurrentFolderOfOtherUser << false << true;
     QTest::newRow("the user's own copy with its own plugin") << Setup::PluginInOwnFolder << true << false;
+    QTest::newRow("another user's plugin in an open plugin folder of the user's copy")
+        << Setup::OpenPluginFolderInOwnFolder << false << true;
 }
 
 void TestHostileToolkitPlugins::pluginRuns() {
@@ -125,6 +128,11 @@ void TestHostileToolkitPlugins::pluginRuns() {
             break;
         case Setup::PluginInOwnFolder:
             QVERIFY(PutPlugin(program));
+            break;
+        case Setup::OpenPluginFolderInOwnFolder:
+            QVERIFY(PutPlugin(program));
+            QCOMPARE(::chmod(QFile::encodeName(program + QStringLiteral("/imageformats")).constData(), 0777), 0);
+            QVERIFY(GiveAway(program + QStringLiteral("/imageformats/libhostile.so")));
             break;
     }
 
