@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QByteArray>
 #include <QVersionNumber>
 #include <cerrno>
 #include <cstdio>
@@ -59,6 +60,23 @@ void PrintVersion() {
                 version.microVersion());
 }
 
+// A name for a terminal: control characters (an escape sequence in a file name another user
+// chose would drive the terminal) shown as \ooo instead.
+QByteArray ForTerminal(const QByteArray& name) {
+    QByteArray shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\%03o", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 // The exit status of an answer, and on a failed write (output closed, disk full) a word on
 // standard error of why, as a terminal user expects of every program.
 int Answered(const char* argv0) {
@@ -94,8 +112,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr,
                      "%s: not started: %s/%s can be changed by another user, and the toolkit "
                      "would load it\n",
-                     ProgramName(argc > 0 ? argv[0] : nullptr), toolkitFolder.constData(),
-                     entry.constData());
+                     ProgramName(argc > 0 ? argv[0] : nullptr),
+                     ForTerminal(toolkitFolder).constData(), ForTerminal(entry).constData());
         return EXIT_FAILURE;
     }
     platform::InitializeToolkit();

@@ -20,6 +20,7 @@ constexpr gid_t kOtherGroup = 65534;
 
 enum class Setup {
     PluginInOtherUsersFolder,   // imageformats/ with the plugin, in another user's program folder
+    EscapesInPluginName,        // another user's plugin in the user's copy, its name an escape sequence
     QtConfInOtherUsersFolder,   // qt.conf there names a plugin folder holding it
     CurrentFolderOfOtherUser,   // own program folder not UTF-8, started from another user's folder
     PluginInOwnFolder,          // the user's own copy, shipped with its own plugin
@@ -70,6 +71,7 @@ void TestHostileToolkitPlugins::pluginRuns_data() {
     QTest::addColumn<bool>("runs");
     QTest::addColumn<bool>("asRoot");
     QTest::newRow("plugin in another user's folder") << Setup::PluginInOtherUsersFolder << false << true;
+    QTest::newRow("a name that drives the terminal") << Setup::EscapesInPluginName << false << true;
     QTest::newRow("qt.conf in another user's folder") << Setup::QtConfInOtherUsersFolder << false << true;
     QTest::newRow("name not UTF-8, started in another user's folder")
         << Setup::CurrentFolderOfOtherUser << false << true;
@@ -106,6 +108,12 @@ void TestHostileToolkitPlugins::pluginRuns() {
         case Setup::PluginInOtherUsersFolder:
             QVERIFY(PutPlugin(program));
             QVERIFY(GiveAway(program));
+            break;
+        case Setup::EscapesInPluginName:
+            QVERIFY(PutPlugin(program));
+            QVERIFY(QFile::rename(program + QStringLiteral("/imageformats/libhostile.so"),
+                                  program + QStringLiteral("/imageformats/\x1b]0;owned\x07.so")));
+            QVERIFY(GiveAway(program + QStringLiteral("/imageformats/\x1b]0;owned\x07.so")));
             break;
         case Setup::QtConfInOtherUsersFolder: {
             const QString theirs = scratch.filePath(QStringLiteral("theirs"));
@@ -166,6 +174,7 @@ void TestHostileToolkitPlugins::pluginRuns() {
     QVERIFY2(finished, output.constData());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(QFile::exists(mark) == runs, output.constData());
+    QVERIFY2(!output.contains('\x1b'), output.toPercentEncoding().constData());
     // Either it started as usual, or it said why it did not.
     if (!output.contains("probe: shown")) {
         QVERIFY2(!runs && process.exitCode() != 0 && output.contains("not started"), output.constData());
