@@ -1,11 +1,14 @@
 #include <QApplication>
+#include <QByteArray>
 #include <QVersionNumber>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/program_folders.h"
 #include "platform/fonts.h"
+#include "platform/trusted_path.h"
 #include "shell/module1.h"
 #include "window/frm_main.h"
 
@@ -34,9 +37,14 @@ Request RequestOf(int argc, char* argv[]) {
     return Request::Run;
 }
 
-void PrintUsage(const char* argv0) {
+const char* ProgramName(const char* argv0) {
     const char* name = argv0 != nullptr && *argv0 != '\0' ? argv0 : "tessel";
     if (const char* slash = std::strrchr(name, '/'); slash != nullptr && slash[1] != '\0') name = slash + 1;
+    return name;
+}
+
+void PrintUsage(const char* argv0) {
+    const char* const name = ProgramName(argv0);
     std::printf(
         "Usage: %s [--help | --version]\n"
         "Opens the calculator window; it takes no other arguments and ignores any given.\n"
@@ -52,6 +60,32 @@ void PrintVersion() {
                 version.microVersion());
 }
 
+// A name for a terminal: control characters (an escape sequence in a file name another user
+// chose would drive the terminal) shown as \ooo instead.
+QByteArray ForTerminal(const QByteArray& name) {
+    QByteArray shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\%03o", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// The exit status of an answer, and on a failed write (output closed, disk full) a word on
+// standard error of why, as a terminal user expects of every program.
+int Answered(const char* argv0) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return EXIT_SUCCESS;
+    const int error = errno;
+    std::fprintf(stderr, "%s: write error: %s\n", ProgramName(argv0), std::strerror(error));
+    return EXIT_FAILURE;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -59,12 +93,28 @@ int main(int argc, char* argv[]) {
     switch (RequestOf(argc, argv)) {
         case Request::Help:
             PrintUsage(argc > 0 ? argv[0] : nullptr);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_SUCCESS : EXIT_FAILURE;
+            return Answered(argc > 0 ? argv[0] : nullptr);
         case Request::Version:
             PrintVersion();
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_SUCCESS : EXIT_FAILURE;
+            return Answered(argc > 0 ? argv[0] : nullptr);
         case Request::Run:
             break;
+    }
+    // Only now: an answer to a closed output is a failure, not a success into /dev/null.
+    platform::OpenMissingStandardStreams();
+    // The toolkit reads a qt.conf in the program's folder, which may point anywhere, and loads
+    // plugins from folders there as it starts: one another user can change would run their code
+    // as ours. What it would load at the start must be ours, even in a folder of our own; from
+    // a folder that is not, what it looks for later is looked for only in the system's folders.
+    QByteArray toolkitFolder;
+    const bool toolkitFolderTrusted = platform::ToolkitFolderTrusted(&toolkitFolder);
+    if (const QByteArray entry = platform::UntrustedToolkitEntry(toolkitFolder); !entry.isEmpty()) {
+        std::fprintf(stderr,
+                     "%s: not started: %s/%s can be changed by another user, and the toolkit "
+                     "would load it\n",
+                     ProgramName(argc > 0 ? argv[0] : nullptr),
+                     ForTerminal(toolkitFolder).constData(), ForTerminal(entry).constData());
+        return EXIT_FAILURE;
     }
     platform::InitializeToolkit();
     // On Qt's native Wayland platform a window cannot keep itself on top, be translucent or
@@ -81,6 +131,7 @@ int main(int argc, char* argv[]) {
     static char* s_toolkitArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : s_defaultName, nullptr};
     QApplication application(s_toolkitArgc, s_toolkitArgv);
     qInstallMessageHandler(g_toolkitHandler);
+    if (!toolkitFolderTrusted) QCoreApplication::removeLibraryPath(QCoreApplication::applicationDirPath());
     platform::RegisterCaptionFont();
     if (choosePlatform) qunsetenv("QT_QPA_PLATFORM");
     // Fixed, not taken from argv[0]: the user's settings folder must not depend on whether the

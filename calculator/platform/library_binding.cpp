@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,17 @@ RunTimeError NoEntryPoint(const QString& path, const char* exportName) {
 
 constexpr unsigned char kNativeClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
 
+// The program's own ELF header, as the linker places it: a library for this machine has the
+// same machine and byte order. The loader reports a library for another machine as a file
+// that cannot be opened, which tells the user nothing.
+extern "C" const ElfW(Ehdr) __ehdr_start __attribute__((weak, visibility("hidden")));
+
+bool ForThisMachine(const ElfW(Ehdr)& header) {
+    if (&__ehdr_start == nullptr) return true;
+    return header.e_machine == __ehdr_start.e_machine &&
+           header.e_ident[EI_DATA] == __ehdr_start.e_ident[EI_DATA];
+}
+
 // Some files that look regular never answer a read (/proc/kmsg, a device node's twin); the
 // loader would wait on them for ever, with the window frozen.
 bool ReadAt(int fd, void* buffer, size_t size, quint64 offset, bool* waits) {
@@ -62,7 +74,7 @@ QString ContentRefusal(int fd, quint64 size) {
     const bool whole = ReadAt(fd, &header, sizeof header, 0, &waits);
     if (waits) return QStringLiteral("读取时没有应答");
     if (!whole || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-        header.e_ident[EI_CLASS] != kNativeClass) {
+        header.e_ident[EI_CLASS] != kNativeClass || !ForThisMachine(header)) {
         return QStringLiteral("不是本机的共享库");
     }
     const quint64 offset = header.e_phoff;
@@ -169,6 +181,15 @@ std::set<std::pair<dev_t, ino_t>>& FailedInitialisers() {
     return files;
 }
 
+// Files that stayed loaded without the export asked for (linked never to be unloaded, or holding
+// a unique symbol). Loading one again only gives the same object back, each time under one more
+// descriptor name that it then holds for good, until no free name is left for any file.
+using Export = std::pair<std::pair<dev_t, ino_t>, std::string>;
+std::set<Export>& KeptWithoutExport() {
+    static std::set<Export> files;
+    return files;
+}
+
 // The library's own code runs inside the loader's calls (initialisers, indirect-function
 // resolvers, finalisers); whatever it throws becomes the failed binding it is. The system's
 // header declares these calls unable to throw, and a call made under that promise ends the
@@ -179,13 +200,27 @@ void* (*volatile const g_dlopen)(const char*, int) = ::dlopen;
 void* (*volatile const g_dlsym)(void*, const char*) = ::dlsym;
 int (*volatile const g_dlclose)(void*) = ::dlclose;
 
+// The loader's own account of why `name` did not load (a library it needs is missing or too
+// old, a symbol is undefined), without the descriptor name it begins with, which means nothing
+// to the user.
+QString LoaderReason(const QByteArray& name) {
+    const char* const error = ::dlerror();
+    if (error == nullptr) return {};
+    QByteArray reason(error);
+    if (reason.startsWith(name + ": ")) reason.remove(0, name.size() + 2);
+    return QFile::decodeName(reason);
+}
+
 void* Open(const QByteArray& name, const std::pair<dev_t, ino_t>& file, const QString& path) {
+    void* library = nullptr;
     try {
-        return g_dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+        library = g_dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
     } catch (...) {
         FailedInitialisers().insert(file);
         throw NotLoaded(path, QStringLiteral("库的初始化引发了异常"));
     }
+    if (library == nullptr) throw NotLoaded(path, LoaderReason(name));
+    return library;
 }
 
 void Close(void* library) {
@@ -243,17 +278,19 @@ void* BindLibraryExport(const QString& path, const char* exportName) {
     if (FailedInitialisers().count(identity) != 0) {
         throw NotLoaded(path, QStringLiteral("库的初始化曾经失败"));
     }
+    const Export wanted(identity, exportName);
+    if (KeptWithoutExport().count(wanted) != 0) throw NoEntryPoint(path, exportName);
 
     const LoadName loadName(file.get());
     if (loadName.name().isEmpty()) throw NotLoaded(path);
     // Resolving everything now turns a missing dependency into a failed load here, rather
     // than into the process ending at the first call.
     void* const library = Open(loadName.name(), identity, path);
-    if (library == nullptr) throw NotLoaded(path);
     void* function = Symbol(library, exportName, path);
     if (function != nullptr && !IsFunction(function)) function = nullptr;
     if (function == nullptr) {
         Close(library);
+        if (LoaderHolds(loadName.name())) KeptWithoutExport().insert(wanted);
         throw NoEntryPoint(path, exportName);
     }
     // The handle is never closed: the binding lasts for the rest of the run.

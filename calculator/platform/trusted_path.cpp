@@ -1,10 +1,13 @@
 #include "trusted_path.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <cerrno>
 #include <climits>
@@ -25,6 +28,18 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 
 QByteArray DescriptorPath(int fd) {
     return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+void OpenMissingStandardStreams() {
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, as the streams below it are open by now.
+        const int null = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != stream) {
+            ::dup2(null, stream);
+            ::close(null);
+        }
+    }
 }
 
 namespace {
@@ -189,6 +204,67 @@ FileDescriptor OpenTrustedFile(int folder, const QByteArray& name, int flags, QS
     *refusal = EntryRefusal(st, name);
     if (!refusal->isEmpty()) return {};
     return file;
+}
+
+bool ToolkitFolderTrusted(QByteArray* folder) {
+    // As the toolkit finds it: the executable's canonical path, as text; where that names no
+    // file, it takes the current folder instead.
+    QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!executable.isEmpty() && !QFileInfo::exists(executable)) executable.clear();
+    const qsizetype slash = executable.lastIndexOf(QLatin1Char('/'));
+    *folder = QFile::encodeName(slash < 0 ? QDir::current().canonicalPath()
+                                          : executable.left(qMax<qsizetype>(slash, 1)));
+    QByteArray real(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", real.data(), real.size());
+    if (folder->isEmpty() || length <= 0 || length >= real.size()) return false;
+    real.truncate(length);
+    real.truncate(qMax<qsizetype>(real.lastIndexOf('/'), 1));
+    if (real != *folder) return false;
+    QString refusal;
+    return OpenTrustedFolder(real, &refusal).valid();
+}
+
+QByteArray UntrustedToolkitEntry(const QByteArray& folder) {
+    if (!folder.startsWith('/')) return {};
+    // Its configuration file, and the plugin types it may look for while it starts.
+    static const char* const kEntries[] = {
+        "qt.conf", "qt6.conf", "platforms", "platformthemes", "platforminputcontexts", "styles",
+        "xcbglintegrations", "egldeviceintegrations", "generic", "iconengines", "imageformats",
+        "accessible", "accessiblebridge", "wayland-shell-integration", "wayland-decoration-client",
+        "wayland-graphics-integration-client", "networkinformation", "tls", "printsupport"};
+    const QByteArray base = folder.endsWith('/') ? folder : folder + '/';
+    for (const char* name : kEntries) {
+        const QByteArray path = base + name;
+        struct stat entry {};
+        if (::lstat(path.constData(), &entry) != 0 && errno == ENOENT) continue;
+        const TrustedPlace place = ResolveTrustedPath(path);
+        if (!place.trusted()) return name;
+        if (!place.exists) continue;
+        if (::fstatat(place.folder.get(), place.name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            return name;
+        }
+        if (!S_ISDIR(entry.st_mode)) continue;
+        // A plugin folder: each plugin in it too.
+        const int fd = ::openat(place.folder.get(), place.name.constData(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR* const listing = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (listing == nullptr) {
+            if (fd >= 0) ::close(fd);
+            return name;
+        }
+        QByteArray untrusted;
+        while (const dirent* plugin = ::readdir(listing)) {
+            const QByteArray pluginName(plugin->d_name);
+            if (pluginName == "." || pluginName == "..") continue;
+            if (!ResolveTrustedPath(path + '/' + pluginName).trusted()) {
+                untrusted = QByteArray(name) + '/' + pluginName;
+                break;
+            }
+        }
+        ::closedir(listing);
+        if (!untrusted.isEmpty()) return untrusted;
+    }
+    return {};
 }
 
 FileDescriptor OpenTrustedFolder(const QByteArray& path, QString* refusal) {

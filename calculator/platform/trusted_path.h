@@ -61,6 +61,21 @@ FileDescriptor OpenTrustedFolder(const QByteArray& path, QString* refusal);
 // A name that reaches an open descriptor's file for any call that takes a path.
 QByteArray DescriptorPath(int fd);
 
+// Gives /dev/null to each standard stream the program was started without. Otherwise the next
+// file or connection opened takes that number, and what is written to the stream (the
+// toolkit's warnings) lands in it: in the display's connection, that freezes the window.
+void OpenMissingStandardStreams();
+
+// The folder the toolkit takes for the program's own, where it reads a qt.conf and looks for
+// plugins, as bytes; and whether that is the program's folder and only this user or root can
+// change it. For a folder name that is not UTF-8 the toolkit's text names a look-alike folder,
+// never trusted.
+bool ToolkitFolderTrusted(QByteArray* folder);
+// The first of what the toolkit reads or loads code from in `folder` as it starts (qt.conf, the
+// plugin folders and the plugins in them) that is there and that someone other than this user
+// or root can change; empty when there is none.
+QByteArray UntrustedToolkitEntry(const QByteArray& folder);
+
 }  // namespace platform
 
 #endif

@@ -1,10 +1,13 @@
 // The real program started with arguments: --help and --version answer on standard output and
 // end before any display, window or instance check; every other argument, the toolkit's own
 // options among them, changes nothing.
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +65,10 @@ private slots:
     void answeredBeforeTheWindow();
     void otherArgumentsChangeNothing_data();
     void otherArgumentsChangeNothing();
+    void answerThatCannotBeWritten_data();
+    void answerThatCannotBeWritten();
+    void closedStreamsTakeNoFile_data();
+    void closedStreamsTakeNoFile();
 };
 
 void StartupArgumentsTest::answeredBeforeTheWindow_data() {
@@ -128,6 +135,79 @@ void StartupArgumentsTest::otherArgumentsChangeNothing() {
     QVERIFY2(match.hasMatch(), run.err.constData());
     // The environment's platform, captions left to right, and no argument the toolkit kept.
     QCOMPARE(match.captured(1), QStringLiteral("platform offscreen direction ltr key ltr arguments 1"));
+}
+
+// An answer that cannot be written is a failure, and standard error says why.
+void StartupArgumentsTest::answerThatCannotBeWritten_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("closed");  // else a full device
+    QTest::newRow("--help, output closed") << QStringLiteral("--help") << true;
+    QTest::newRow("--help, output full") << QStringLiteral("--help") << false;
+    QTest::newRow("--version, output closed") << QStringLiteral("--version") << true;
+    QTest::newRow("--version, output full") << QStringLiteral("--version") << false;
+}
+
+void StartupArgumentsTest::answerThatCannotBeWritten() {
+    QFETCH(QString, argument);
+    QFETCH(bool, closed);
+    if (!closed && !QFile::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full");
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcess process;
+    process.setProcessEnvironment(Environment(runtime.path(), false));
+    if (closed) {
+        process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    } else {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    }
+    process.start(QStringLiteral(TESSEL_EXECUTABLE), {argument});
+    QVERIFY(process.waitForStarted(30000));
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray error = process.readAllStandardError();
+    QVERIFY2(process.exitCode() != 0, error.constData());
+    QVERIFY2(error.contains("write error"), error.constData());
+}
+
+// Started with standard streams closed (as some launchers leave them): a file or connection
+// opened later must not take their numbers, or the toolkit's warnings are written into it (into
+// the display's connection, where they freeze the window before it shows).
+void StartupArgumentsTest::closedStreamsTakeNoFile_data() {
+    QTest::addColumn<QList<int>>("closed");
+    QTest::newRow("input") << QList<int>{0};
+    QTest::newRow("output") << QList<int>{1};
+    QTest::newRow("error") << QList<int>{2};
+    QTest::newRow("output and error") << QList<int>{1, 2};
+    QTest::newRow("all three") << QList<int>{0, 1, 2};
+}
+
+void StartupArgumentsTest::closedStreamsTakeNoFile() {
+    QFETCH(QList<int>, closed);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcess process;
+    process.setProcessEnvironment(Environment(runtime.path(), true));
+    process.setChildProcessModifier([closed] {
+        for (const int stream : closed) ::close(stream);
+    });
+    process.start(QStringLiteral(TESSEL_EXECUTABLE), QStringList());
+    QVERIFY(process.waitForStarted(30000));
+    // The instance check's lock comes after the toolkit's own files and connections.
+    const QString lock = runtime.filePath(QStringLiteral("tessel-instance.lock"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock) || process.state() == QProcess::NotRunning, 60000);
+    QStringList taken;
+    for (const int stream : closed) {
+        const QString target =
+            QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(process.processId()).arg(stream));
+        if (target != QStringLiteral("/dev/null")) {
+            taken << QStringLiteral("%1 -> %2").arg(stream).arg(target);
+        }
+    }
+    const bool ran = process.state() == QProcess::Running;
+    process.kill();
+    process.waitForFinished(30000);
+    QVERIFY2(ran, "the program ended before its instance check");
+    QVERIFY2(taken.isEmpty(), qPrintable(taken.join(QStringLiteral(", "))));
 }
 
 QTEST_GUILESS_MAIN(StartupArgumentsTest)
