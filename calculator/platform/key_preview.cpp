@@ -6,7 +6,10 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -31,13 +34,29 @@ bool MenusHaveTheKeyboard() {
            qobject_cast<QMenuBar*>(QApplication::focusWidget()) != nullptr;
 }
 
+class MenuBarKeyboardStyle : public QProxyStyle {
+   public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item != nullptr && widget != nullptr &&
+            widget->hasFocus() && (item->state & State_Selected) != 0) {
+            QStyleOptionMenuItem shown(*item);
+            shown.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &shown, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 // Sits on the QWindow, which sees each key once and before the focused child does.
 class KeyPreviewFilter : public QObject {
-public:
+   public:
     KeyPreviewFilter(QObject* parent, std::function<void(int16_t)> handler)
         : QObject(parent), handler_(std::move(handler)) {}
 
-protected:
+   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
@@ -69,7 +88,7 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+   private:
     struct Release {
         int key = 0;
         quint64 time = 0;
@@ -94,8 +113,8 @@ private:
     // both have arrived together).
     bool MergedRepeat(const QKeyEvent& key) {
         const quint64 time = key.timestamp();
-        const bool repeat = key.isAutoRepeat() ||
-                            (time != 0 && lastRelease_.key == key.key() && lastRelease_.time == time);
+        const bool repeat = key.isAutoRepeat() || (time != 0 && lastRelease_.key == key.key() &&
+                                                   lastRelease_.time == time);
         if (!repeat) return false;
         // Keys that reach the window while the handler runs (a screen reader's copies, sent
         // on as posted events) are queued by it: one repeat of a key may wait there.
@@ -129,14 +148,14 @@ private:
 
 // Installs the filter once the window has its QWindow.
 class KeyPreviewInstaller : public QObject {
-public:
+   public:
     KeyPreviewInstaller(QWidget* window, std::function<void(int16_t)> handler)
         : QObject(window), handler_(std::move(handler)) {
         window->installEventFilter(this);
         if (window->windowHandle() != nullptr) install(window);
     }
 
-protected:
+   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) {
             auto* window = static_cast<QWidget*>(watched);
@@ -150,7 +169,7 @@ protected:
         return false;
     }
 
-private:
+   private:
     void install(QWidget* window) {
         QWindow* handle = window->windowHandle();
         if (handle == nullptr || handle == installedOn_) return;
@@ -170,6 +189,13 @@ private:
 
 void InstallKeyPreview(QWidget* window, std::function<void(int16_t keyAscii)> handler) {
     new KeyPreviewInstaller(window, std::move(handler));
+}
+
+void ShowMenuBarKeyboardMode(QMenuBar* bar) {
+    // Over the application's style, whatever it is; the bar keeps it for its life.
+    auto* style = new MenuBarKeyboardStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
 }
 
 void FocusWindow(QWidget* window) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+class QMenuBar;
 class QWidget;
 
 namespace platform {
@@ -19,6 +20,11 @@ void InstallKeyPreview(QWidget* window, std::function<void(int16_t keyAscii)> ha
 
 // Gives the focus to the window itself rather than to any of its controls.
 void FocusWindow(QWidget* window);
+
+// Lets `bar` show that it has the keyboard after Alt: the menu the arrows are on is drawn
+// selected, as when it is open. Some styles (Fusion among them) draw it only while open, so the
+// user could not tell that typed keys now go to the menus.
+void ShowMenuBarKeyboardMode(QMenuBar* bar);
 
 }  // namespace platform
 

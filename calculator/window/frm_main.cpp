@@ -202,6 +202,7 @@ void frmMain::CreateControls() {
 void frmMain::CreateMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
+    platform::ShowMenuBarKeyboardMode(bar);
 
     edits = bar->addMenu(texts::kMenuEdit);
     edits->setObjectName(QStringLiteral("edits"));

@@ -57,8 +57,8 @@ bool AnyKeyPressed(frmMain& window) {
     return false;
 }
 
-// Sends keys to the window as the display does, by name: "Alt", "Down", "Esc", "Enter" or a
-// character; tokens apart by spaces.
+// Sends keys to the window as the display does, by name: "Alt", "Down", "Right", "Esc", "Enter"
+// or a character; tokens apart by spaces.
 void SendKeys(QWindow* window, const QString& keys) {
     for (const QString& name : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (name == QLatin1String("Alt")) {
@@ -67,6 +67,8 @@ void SendKeys(QWindow* window, const QString& keys) {
             QTest::sendKeyEvent(QTest::Release, window, Qt::Key_Alt, QString(), Qt::AltModifier);
         } else if (name == QLatin1String("Down")) {
             QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Down, QString(), Qt::NoModifier);
+        } else if (name == QLatin1String("Right")) {
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Right, QString(), Qt::NoModifier);
         } else if (name == QLatin1String("Esc")) {
             QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Escape, QStringLiteral("\x1b"),
                                 Qt::NoModifier);
@@ -165,6 +167,7 @@ private slots:
     void typingOrderDuringFlash();
     void menusTakeTheKeys_data();
     void menusTakeTheKeys();
+    void menuBarShowsItHasTheKeyboard();
     void altWithLateScreenReader_data();
     void altWithLateScreenReader();
     void heldKeyStopsAtRelease_data();
@@ -547,6 +550,30 @@ void TestFrmMain::menusTakeTheKeys() {
 
     QCOMPARE(BoxText(w(), "Text1"), text1);
     QCOMPARE(QApplication::activePopupWidget() == w().edits, menuOpen);
+}
+
+// After Alt the menu the arrows are on is drawn selected, so the user can see that typed keys
+// now go to the menus; leaving keyboard mode draws the bar as before.
+void TestFrmMain::menuBarShowsItHasTheKeyboard() {
+    w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w()));
+    QMenuBar* bar = w().menuBar();
+    const auto itemImage = [bar](QMenu* menu) {
+        return bar->grab(bar->actionGeometry(menu->menuAction())).toImage();
+    };
+    const QImage edit = itemImage(w().edits);
+    const QImage options = itemImage(w().optis);
+
+    SendKeys(w().windowHandle(), QStringLiteral("Alt"));
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QVERIFY(itemImage(w().edits) != edit);
+    QCOMPARE(itemImage(w().optis), options);
+    SendKeys(w().windowHandle(), QStringLiteral("Right"));
+    QCOMPARE(itemImage(w().edits), edit);
+    QVERIFY(itemImage(w().optis) != options);
+    SendKeys(w().windowHandle(), QStringLiteral("Esc"));
+    QCOMPARE(itemImage(w().edits), edit);
+    QCOMPARE(itemImage(w().optis), options);
 }
 
 // A screen reader's bridge holds each key back until the reader has seen it and then sends a
