@@ -149,4 +149,4 @@ void TestHostileRebinding::realLibraryAfterwards() {
 }
 
 QTEST_MAIN(TestHostileRebinding)
-#include "tst_hostile_rebinding.moc"
+#include "rebinding_test.moc"

@@ -294,4 +294,4 @@ void TestFit::aboutWindowFits() {
 }
 
 QTEST_MAIN(TestFit)
-#include "tst_fit.moc"
+#include "fit_test.moc"

@@ -265,4 +265,4 @@ void TestHostileLibraryOrigin::ownLibraryInAFolderAnyoneMayAddTo() {
 }
 
 QTEST_MAIN(TestHostileLibraryOrigin)
-#include "tst_hostile_library_origin.moc"
+#include "library_origin_test.moc"

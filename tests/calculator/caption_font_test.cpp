@@ -204,4 +204,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_caption_font.moc"
+#include "caption_font_test.moc"

@@ -3,7 +3,7 @@
 # (_MOTIF_WM_HINTS), what the window manager then allows (_NET_WM_ALLOWED_ACTIONS), and what
 # a click on each title-bar button does. Driven from outside; each title bar is photographed.
 #
-#   e2e_title_buttons_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
+#   title_buttons_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
 # Needs: xvfb openbox xdotool x11-utils imagemagick.
 set -euo pipefail
 

@@ -49,4 +49,4 @@ void TestHostileThrowingInitialiser::initialiserThrows() {
 }
 
 QTEST_MAIN(TestHostileThrowingInitialiser)
-#include "tst_hostile_throwing_initialiser.moc"
+#include "throwing_initialiser_test.moc"

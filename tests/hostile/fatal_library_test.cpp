@@ -44,4 +44,4 @@ void TestHostileFatalLibrary::brokenThenRealLibrary() {
 }
 
 QTEST_MAIN(TestHostileFatalLibrary)
-#include "tst_hostile_fatal_library.moc"
+#include "fatal_library_test.moc"

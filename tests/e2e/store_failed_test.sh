@@ -3,7 +3,7 @@
 # beside a portable copy): a box says so above the dialog and the always-on-top main window,
 # closes with Enter, and the settings chosen stay in force.
 #
-#   e2e_store_failed_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
+#   store_failed_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
 # Needs: xvfb openbox xdotool x11-utils; imagemagick for screenshots on failure.
 set -euo pipefail
 

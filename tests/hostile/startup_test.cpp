@@ -548,4 +548,4 @@ void TestHostileStartup::pathsNotUtf8() {
 }
 
 QTEST_GUILESS_MAIN(TestHostileStartup)
-#include "tst_hostile_startup.moc"
+#include "startup_test.moc"

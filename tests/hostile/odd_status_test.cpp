@@ -52,4 +52,4 @@ void TestHostileOddStatus::knownStatusAfterwards() {
 }
 
 QTEST_MAIN(TestHostileOddStatus)
-#include "tst_hostile_odd_status.moc"
+#include "odd_status_test.moc"

@@ -4,7 +4,7 @@
 # typing works at once after Escape leaves them, the first Alt after a dialog or the about window
 # opens the menu bar, only keys that type a character close the about window, and a held key
 # stops when it is released.
-#   e2e_keyboard_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
+#   keyboard_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
 # Needs: xvfb openbox xdotool xclip x11-utils; imagemagick for screenshots on failure.
 set -euo pipefail
 

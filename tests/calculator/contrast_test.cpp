@@ -278,4 +278,4 @@ void TestContrast::keyFacesAreDrawnLight() {
 }
 
 QTEST_MAIN(TestContrast)
-#include "tst_contrast.moc"
+#include "contrast_test.moc"

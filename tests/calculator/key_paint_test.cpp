@@ -194,4 +194,4 @@ void TestKeyPaint::screenMatchesFullRepaint() {
 }
 
 QTEST_MAIN(TestKeyPaint)
-#include "tst_key_paint.moc"
+#include "key_paint_test.moc"

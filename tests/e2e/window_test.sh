@@ -2,7 +2,7 @@
 # Drives the built program under a private X server the way a person would: keys, mouse clicks,
 # the clipboard and the window manager's view of its windows. Nothing inside the program is
 # looked at.
-#   e2e_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
+#   window_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
 # Needs: xvfb openbox xdotool xclip x11-utils; imagemagick for screenshots on failure.
 set -euo pipefail
 

@@ -1061,4 +1061,4 @@ void TestFrmMain::windowFrame() {
 }
 
 QTEST_MAIN(TestFrmMain)
-#include "tst_frm_main.moc"
+#include "frm_main_test.moc"

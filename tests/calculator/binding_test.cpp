@@ -142,4 +142,4 @@ void TestBinding::libraryThatNeverAnswersARead() {
 }
 
 QTEST_MAIN(TestBinding)
-#include "tst_binding.moc"
+#include "binding_test.moc"

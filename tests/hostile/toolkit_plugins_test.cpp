@@ -182,4 +182,4 @@ void TestHostileToolkitPlugins::pluginRuns() {
 }
 
 QTEST_GUILESS_MAIN(TestHostileToolkitPlugins)
-#include "tst_hostile_toolkit_plugins.moc"
+#include "toolkit_plugins_test.moc"

@@ -107,4 +107,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_label_weight.moc"
+#include "label_weight_test.moc"

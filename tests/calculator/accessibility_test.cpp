@@ -697,4 +697,4 @@ void TestAccessibility::messageBoxesAreNamed() {
 }
 
 QTEST_MAIN(TestAccessibility)
-#include "tst_accessibility.moc"
+#include "accessibility_test.moc"

@@ -114,4 +114,4 @@ void TestStartResources::iconFromIcoOfABadFileIsQtsToo() {
 }
 
 QTEST_MAIN(TestStartResources)
-#include "tst_start_resources.moc"
+#include "start_resources_test.moc"

@@ -35,4 +35,4 @@ void TestHostileThrowingCall::exceptionFromTheCall() {
 }
 
 QTEST_MAIN(TestHostileThrowingCall)
-#include "tst_hostile_throwing_call.moc"
+#include "throwing_call_test.moc"

@@ -145,4 +145,4 @@ void TestTextBoxes::expressionHasNoLengthLimit() {
 }
 
 QTEST_MAIN(TestTextBoxes)
-#include "tst_text_boxes.moc"
+#include "text_boxes_test.moc"

@@ -131,4 +131,4 @@ int main(int argc, char* argv[]) {
     TestTypingBurst test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_typing_burst.moc"
+#include "typing_burst_test.moc"

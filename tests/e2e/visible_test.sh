@@ -3,7 +3,7 @@
 # opens, its outer size and border, the settings dialog worked by the keyboard alone, and the
 # about window's click. Driven from outside with keys and the mouse; nothing inside the program
 # is looked at. Every window touched is photographed into the artifacts folder.
-#   e2e_visible_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
+#   visible_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
 # Needs: xvfb openbox xdotool x11-utils imagemagick.
 set -euo pipefail
 

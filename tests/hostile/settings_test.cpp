@@ -195,4 +195,4 @@ void TestHostileSettings::startAndOk() {
 }
 
 QTEST_MAIN(TestHostileSettings)
-#include "tst_hostile_settings.moc"
+#include "settings_test.moc"

@@ -3,7 +3,7 @@
 # does just after a window has come back: the toolkit's accessibility bridge holds each key until
 # the reader answers and then sends a copy. The first Alt after the about window or the settings
 # dialog closes must open the menu bar as any Alt does.
-#   e2e_menu_reader_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
+#   menu_reader_test.sh <Tessel> <libOrrin.so> [folder for logs and screenshots]
 # Needs: xvfb openbox xdotool xclip x11-utils dbus at-spi2-core python3-pyatspi; skipped when one
 # is missing.
 set -euo pipefail
