@@ -1,6 +1,7 @@
 // frmMain: the calculator window. One class over a few files by concern:
 //   frm_main.cpp           controls, layouts and menus
-//   frm_main_keys.cpp      what each key does, and the evaluation request
+//   frm_main_keys.cpp      what each key does, and the guard that shows the error box
+//   frm_main_evaluate.cpp  the evaluation request, and the library it binds at the first "="
 //   frm_main_keyboard.cpp  keyboard input, the key flash and the focus rule
 //   frm_main_access.cpp    screen-reader names, and colours that survive a dark theme
 // What happens when it loads, is activated and closes, and what its Options and About commands
