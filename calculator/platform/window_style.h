@@ -19,11 +19,16 @@ constexpr intptr_t HWND_BOTTOM = 1;
 constexpr uint32_t SWP_NOSIZE = 1;
 constexpr uint32_t SWP_NOMOVE = 2;
 
+// Here: GWL_EXSTYLE only, whose one bit WS_EX_LAYERED is a property kept on the widget.
 int32_t GetWindowLongA(QWidget* window, int32_t index);
+// Here: stores the extended style on the widget; only the layered bit is ever read.
 int32_t SetWindowLongA(QWidget* window, int32_t index, int32_t value);
-// Takes effect only on a layered window, as the system's own call does.
+// Here: LWA_ALPHA only, as the window's opacity (alpha / 255). Takes effect only on a layered
+// window, as the system's own call does.
 bool SetLayeredWindowAttributes(QWidget* window, uint32_t colourKey, uint8_t alpha, uint32_t flags);
-// Only the z-order: HWND_TOPMOST joins the topmost band, HWND_BOTTOM leaves it for the bottom.
+// Here: only the z-order, as the stays-on-top hint (sent to the window manager again at each
+// call) and a raise or lower: HWND_TOPMOST joins the topmost band, HWND_BOTTOM leaves it for
+// the bottom.
 bool SetWindowPos(QWidget* window, intptr_t insertAfter, int x, int y, int cx, int cy,
                   uint32_t flags);
 
