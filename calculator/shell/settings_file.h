@@ -27,7 +27,8 @@ QByteArray SettingsSourcePath();
 
 // Reads the three settings from SettingsSourcePath() into TransparentOn, TransparentDeep and
 // SmallFormOn, in this order; a missing file, section or key reads as 0 (off, level 0, off). A
-// level that is not a 16-bit number is the overflow error, raised with SmallFormOn not yet read.
+// stored level that is not a 16-bit number is the overflow error, raised to the caller (the
+// main window's load handler, whose guard turns transparency and compact mode off).
 void LoadSettings();
 
 // Writes the three keys to SettingsPath, in this order, as the settings dialog's OK takes them:
