@@ -1,37 +1,29 @@
+// The settings file as INI text, one key at a time: reading a key's value, and storing one
+// through the writers' lock (writers_lock.h) and a whole-file replacement (file_replacement.h).
 #include "profile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QFile>
-#include <QList>
-#include <QRandomGenerator>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <new>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
-#include <utility>
 
+#include "file_replacement.h"
 #include "trusted_path.h"
+#include "writers_lock.h"
 
 namespace platform {
 
 namespace {
 
 constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
-
-// Another writer holds the lock for one small file's write; a lock held longer than this
-// belongs to a stuck process, and the write fails rather than freezing the dialog.
-constexpr int kLockWaitMs = 5000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -272,56 +264,6 @@ std::optional<QByteArray> Updated(const QByteArray& contents, const QByteArray& 
     return std::nullopt;
 }
 
-// Closes the descriptor when the scope ends.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    void release() { fd_ = -1; }
-    // Closing is where some file systems report a failed write.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, QByteArrayView bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
-// Reads at most `limit` bytes from the start; nullopt on a read error.
-std::optional<QByteArray> ReadUpTo(int fd, qint64 limit) {
-    QByteArray bytes(static_cast<qsizetype>(limit), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
-                                  static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
-}
-
 // The part of the file that counts: its first kProfileReadLimit bytes, without a last line the
 // bound cuts off; nothing when the file cannot be read.
 std::optional<QByteArray> ReadPrefix(int fd) {
@@ -333,203 +275,6 @@ std::optional<QByteArray> ReadPrefix(int fd) {
 QString Shown(const QByteArray& name) { return QFile::decodeName(name); }
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// The writers' lock: a lock (flock) on the file `name` in `folder`, which the holder removes when
-// it is done. The system drops the lock with its holder, so a lock file a crash leaves behind
-// holds nothing and is taken over, whoever owns it: reading it is enough to lock it. A writer
-// that keeps coming back could starve another if the waits grew; short, even steps share the
-// file fairly.
-class WriterLock {
-public:
-    WriterLock() = default;
-    WriterLock(const WriterLock&) = delete;
-    WriterLock& operator=(const WriterLock&) = delete;
-    ~WriterLock() {
-        if (fd_ < 0) return;
-        // Removed while still held: a writer waiting on this file finds it gone and tries anew.
-        ::unlinkat(folder_, name_.constData(), 0);
-        ::close(fd_);
-    }
-
-    // Sets `failure` when the lock cannot be had.
-    bool take(int folder, const QByteArray& name, QString* failure) {
-        folder_ = folder;
-        name_ = name;
-        const QDeadlineTimer deadline(kLockWaitMs);
-        for (;;) {
-            // Never waiting in the open: a pipe put at the name (in a folder others may add to,
-            // or by root) would hold the dialog for good. No one else may open the lock, so one
-            // that a crash leaves behind is no one else's to hold.
-            int fd = ::openat(folder, name.constData(),
-                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-            if (fd < 0 && errno == EACCES) {
-                fd = ::openat(folder, name.constData(),
-                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            }
-            if (fd < 0) {
-                *failure =
-                    QStringLiteral("无法创建锁文件 %1：%2").arg(Shown(name), SystemError(errno));
-                return false;
-            }
-            Descriptor file(fd);
-            struct stat held {};
-            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-                *failure = QStringLiteral("锁文件 %1 不是普通文件").arg(Shown(name));
-                return false;
-            }
-            // Another user's lock, which only a folder others may add to lets in, is theirs to
-            // hold or to swap under a writer of ours.
-            if (held.st_uid != ::geteuid() && held.st_uid != 0) {
-                *failure =
-                    QStringLiteral("锁文件 %1 不属于当前用户或 root").arg(Shown(name));
-                return false;
-            }
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                struct stat now {};
-                // The holder before us may have removed the file we opened as it let go.
-                if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
-                    fd_ = fd;
-                    file.release();
-                    return true;
-                }
-            } else if (errno != EWOULDBLOCK && errno != EINTR) {
-                *failure =
-                    QStringLiteral("无法锁定 %1：%2").arg(Shown(name), SystemError(errno));
-                return false;
-            }
-            if (deadline.hasExpired()) {
-                *failure = QStringLiteral("设置文件正被另一个程序写入");
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-private:
-    int folder_ = -1;
-    QByteArray name_;
-    int fd_ = -1;
-};
-
-// What the file being replaced has and its replacement must keep.
-struct Ownership {
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-};
-
-// A writer's copy of `target`: "." + target + "." + eight hex digits.
-QByteArray ScratchName(const QByteArray& target, quint32 tag) {
-    return '.' + target + '.' + QByteArray::number(tag, 16).rightJustified(8, '0');
-}
-
-bool IsScratchName(const QByteArray& entry, const QByteArray& target) {
-    const QByteArray start = '.' + target + '.';
-    if (entry.size() != start.size() + 8 || !entry.startsWith(start)) return false;
-    for (qsizetype i = start.size(); i < entry.size(); ++i) {
-        const char c = entry[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
-}
-
-// Removes the copies of `target` that this user's writes left behind when they were cut short.
-// Called with the writers' lock held, so no writer of this file is making one; each writer also
-// locks its copy, and a copy still locked belongs to a writer that has not let go.
-void RemoveStaleCopies(int folder, const QByteArray& target) {
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return;
-    }
-    QList<QByteArray> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (IsScratchName(name, target)) names.append(name);
-    }
-    ::closedir(dir);
-    for (const QByteArray& name : names) {
-        Descriptor copy(
-            ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat held {};
-        if (copy.get() < 0 || ::fstat(copy.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
-            held.st_uid != ::geteuid() || ::flock(copy.get(), LOCK_EX | LOCK_NB) != 0) {
-            continue;
-        }
-        struct stat now {};
-        if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
-            ::unlinkat(folder, name.constData(), 0);
-        }
-    }
-}
-
-// Writes `contents` to a new file beside `target` in `folder` and renames it over `target`. The
-// new file holds every byte, on the disk, before the rename; until then the old file is
-// untouched. A copy that a crash leaves behind is a hidden file, never the settings file.
-bool ReplaceFile(int folder, const QByteArray& target, const QByteArray& contents,
-                 const std::optional<Ownership>& kept, QString* failure) {
-    QByteArray scratch;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        scratch = ScratchName(target, QRandomGenerator::global()->generate());
-        // A new file gets what 0644 less the user's umask leaves: no one else may write it. A
-        // replacement starts private.
-        fd = ::openat(folder, scratch.constData(),
-                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kept ? 0600 : 0644);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        *failure = QStringLiteral("无法在文件夹中创建文件：%1").arg(SystemError(errno));
-        return false;
-    }
-    Descriptor file(fd);
-    // Marks the copy as in the making for a writer that looks for stale ones.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    int error = 0;
-    const auto check = [&error](bool ok) {
-        if (!ok && error == 0) error = errno != 0 ? errno : EIO;
-        return ok;
-    };
-    errno = 0;
-    bool ready = check(WriteAll(fd, contents)) && check(::fsync(fd) == 0);
-    if (ready) {
-        const std::optional<QByteArray> back = ReadUpTo(fd, contents.size() + 1);
-        ready = back && *back == contents;
-        if (!ready && error == 0) error = EIO;
-    }
-    if (ready && kept) {
-        struct stat st {};
-        ready = check(::fstat(fd, &st) == 0);
-        if (ready && (st.st_uid != kept->owner || st.st_gid != kept->group)) {
-            ready = ::fchown(fd, kept->owner, kept->group) == 0;
-            // The user's own file in a group the user is not in (as `chown user` after an
-            // administrator's run leaves it): only root could give the copy that group, and
-            // refusing would lose every save. The owner stays; the group becomes the user's.
-            if (!ready && errno == EPERM && kept->owner == st.st_uid) ready = true;
-            check(ready);
-        }
-        if (ready) ready = check(::fchmod(fd, kept->mode & 07777) == 0);
-    }
-    ready = check(file.close()) && ready;
-    if (ready)
-        ready = check(::renameat(folder, scratch.constData(), folder, target.constData()) == 0);
-    if (!ready) {
-        ::unlinkat(folder, scratch.constData(), 0);
-        *failure = QStringLiteral("写入 %1 失败：%2").arg(Shown(target), SystemError(error));
-        return false;
-    }
-    // The rename itself reaches the disk with the folder's entry.
-    const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
 
 bool WriteValue(const QString& section, const QString& key, const QString& value,
                 const QByteArray& path, QString* failure) {
@@ -577,7 +322,7 @@ bool WriteValue(const QString& section, const QString& key, const QString& value
 
     QByteArray contents;
     std::optional<Ownership> kept;
-    Descriptor current(
+    FileDescriptor current(
         ::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (current.get() >= 0) {
         if (::fstat(current.get(), &st) != 0 || !S_ISREG(st.st_mode)) {

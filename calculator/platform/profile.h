@@ -54,7 +54,8 @@ int32_t GetPrivateProfileIntA(const QString& section, const QString& key, int32_
 // the folder held open when the path was checked. Writers in other processes wait for each other
 // on a lock file beside the file ("settings.ini.lock"), so that no write is lost between
 // another's read and its replacement; copies that this user's interrupted writes left beside it
-// (".settings.ini.XXXXXXXX", held by no writer) are removed.
+// (".settings.ini.XXXXXXXX", held by no writer) are removed. The lock is writers_lock.h's, the
+// replacement and the removal file_replacement.h's.
 //
 // Returns false, with the old file untouched byte for byte and `failure` (when given) saying why
 // in a few words for the user, when anything fails: a path that is not trusted, a full disk or

@@ -1,34 +1,20 @@
 // The main window's load, activation and closing handlers.
 #include "frm_main_lifecycle.h"
 
-#include <QString>
-
 #include "frm_setting.h"
 #include "frm_splash.h"
 #include "module1.h"
-#include "platform/conversions.h"
-#include "platform/profile.h"
 #include "platform/run_time_error.h"
 #include "platform/toolkit.h"
 #include "platform/window_style.h"
+#include "settings_file.h"
 #include "window/frm_main.h"
 
 namespace {
 
 void Form_Load(frmMain&) {
     try {
-        const QByteArray source = SettingsSourcePath();
-        TransparentOn = platform::GetPrivateProfileIntA(kSettingsSection, kKeyTransparent, 0,
-                                                        source) != 0
-                            ? kFlagOn
-                            : kFlagOff;
-        const int32_t deep =
-            platform::GetPrivateProfileIntA(kSettingsSection, kKeyTransparentDeep, 0, source);
-        TransparentDeep = platform::ToInt16(QString::number(deep).toDouble());
-        SmallFormOn = platform::GetPrivateProfileIntA(kSettingsSection, kKeySmallForm, 0,
-                                                      source) != 0
-                          ? kFlagOn
-                          : kFlagOff;
+        LoadSettings();
         ApplySettings(TransparentOn, TransparentDeep, SmallFormOn);
     } catch (const platform::RunTimeError&) {
         // A broken settings file falls back quietly; the level is never used while off.

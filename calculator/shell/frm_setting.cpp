@@ -11,10 +11,10 @@
 #include "platform/accessibility.h"
 #include "platform/dialog_controls.h"
 #include "platform/message_box.h"
-#include "platform/profile.h"
 #include "platform/twips.h"
 #include "platform/window_placement.h"
 #include "platform/window_style.h"
+#include "settings_file.h"
 #include "window/frm_main.h"
 #include "window/spoken_texts.h"
 #include "window/texts.h"
@@ -159,14 +159,7 @@ void frmSetting::Command1_Click() {
     // The settings stay in force for the run either way; a store that failed is said, since the
     // next start would otherwise bring back the old ones unannounced.
     QString failure;
-    const bool stored =
-        platform::WritePrivateProfileStringA(kSettingsSection, kKeyTransparent, transparencyText,
-                                             SettingsPath, &failure) &&
-        platform::WritePrivateProfileStringA(kSettingsSection, kKeyTransparentDeep,
-                                             QString::number(TransparentDeep), SettingsPath,
-                                             &failure) &&
-        platform::WritePrivateProfileStringA(kSettingsSection, kKeySmallForm, modeText,
-                                             SettingsPath, &failure);
+    const bool stored = StoreSettings(transparencyText, TransparentDeep, modeText, &failure);
     if (!stored) {
         platform::MessageBox(
             texts::kStoreFailed + QStringLiteral("\r\n") + failure + QStringLiteral("。"),

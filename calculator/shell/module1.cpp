@@ -13,11 +13,11 @@
 #include "platform/outside_destroy.h"
 #include "platform/window_placement.h"
 #include "platform/window_style.h"
+#include "settings_file.h"
 #include "window/frm_main.h"
 #include "window/texts.h"
 
 QByteArray SettingsPath;
-QByteArray ProgramSettingsPath;
 int16_t TransparentOn = kFlagOff;
 int16_t TransparentDeep = 0;
 int16_t SmallFormOn = kFlagOff;
@@ -29,44 +29,13 @@ bool AppMain() {
                                  platform::MessageIcon::Question, platform::MessageButtons::YesNo);
         if (answer == platform::MessageResult::No) return false;
     }
-    const QByteArray programFolder = platform::ProgramFolder();
-    SettingsPath = SettingsPathFor(programFolder);
-    const QByteArray beside = SettingsPathIn(programFolder);
-    ProgramSettingsPath = SettingsPath == beside ? QByteArray() : beside;
+    ChooseSettingsPlace(platform::ProgramFolder());
     ConnectMainWindowHandlers();
     auto* form = new frmMain();  // runs its load handler; deleted by main() after the run
     platform::CentreOnScreen(form);
     platform::EndWhenDestroyedOutside(form);
     form->show();
     return true;
-}
-
-QByteArray SettingsPathFor(const QByteArray& programFolder) {
-    // An installed copy's folder belongs to the package manager, also when root could write
-    // there; a folder that cannot be written would lose the user's settings silently, and one
-    // that someone else could change is no place to write (nor a link there to follow).
-    if (!platform::IsInstalledCopy(programFolder) &&
-        platform::FolderIsTrustedAndWritable(programFolder)) {
-        return SettingsPathIn(programFolder);
-    }
-    const QByteArray userFolder = platform::UserConfigFolder();
-    // Without a folder of the user's the settings are not stored at all.
-    if (userFolder.isEmpty()) return {};
-    return SettingsPathIn(userFolder);
-}
-
-QByteArray SettingsPathIn(const QByteArray& folder) {
-    if (folder.endsWith('\\') || folder.endsWith('/')) return folder + "settings.ini";
-    return folder + "/settings.ini";
-}
-
-QByteArray SettingsSourcePath() {
-    // What OK stored last wins over the copy's own file, which is only a starting point.
-    if (!SettingsPath.isEmpty() && platform::EntryExists(SettingsPath)) return SettingsPath;
-    if (!ProgramSettingsPath.isEmpty() && platform::EntryExists(ProgramSettingsPath)) {
-        return ProgramSettingsPath;
-    }
-    return SettingsPath;
 }
 
 void SetWindowAlpha(QWidget* window, int16_t alpha) {

@@ -18,6 +18,7 @@
 #include "file_bytes.h"
 #include "immutable_flag.h"
 #include "platform/profile.h"
+#include "scratch_settings.h"
 
 namespace {
 
@@ -143,51 +144,48 @@ void TestProfile::read() {
     QFETCH(QString, key);
     QFETCH(int, expected);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    if (exists) QVERIFY(WriteBytes(path, contents));
-    QCOMPARE(platform::GetPrivateProfileIntA(section, key, kDefault, path), expected);
+    const ScratchSettings scratch(exists ? std::optional(contents) : std::nullopt);
+    QVERIFY(scratch.isValid());
+    QCOMPARE(platform::GetPrivateProfileIntA(section, key, kDefault, scratch.path()), expected);
 }
 
 void TestProfile::readOddFiles() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    const QByteArray valid("[settings]\ntransparent=3\n");
+    const ScratchSettings scratch(valid, QStringLiteral("target.ini"));
+    QVERIFY(scratch.isValid());
     const auto read = [](const QString& path) {
         return platform::GetPrivateProfileIntA(QStringLiteral("settings"), QStringLiteral("transparent"),
                                                kDefault, path);
     };
-    const QByteArray valid("[settings]\ntransparent=3\n");
 
-    const QString directory = dir.filePath(QStringLiteral("directory.ini"));
+    const QString directory = scratch.filePath(QStringLiteral("directory.ini"));
     QVERIFY(QDir().mkdir(directory));
     QCOMPARE(read(directory), kDefault);
 
-    const QString broken = dir.filePath(QStringLiteral("broken.ini"));
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), broken));
+    const QString broken = scratch.filePath(QStringLiteral("broken.ini"));
+    QVERIFY(QFile::link(scratch.filePath(QStringLiteral("nowhere")), broken));
     QCOMPARE(read(broken), kDefault);
 
-    const QString target = dir.filePath(QStringLiteral("target.ini"));
-    QVERIFY(WriteBytes(target, valid));
-    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    const QString target = scratch.path();
+    const QString link = scratch.filePath(QStringLiteral("link.ini"));
     QVERIFY(QFile::link(target, link));
     QCOMPARE(read(link), 3);
 
     // Opening a pipe without a writer blocks.
-    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    const QString fifo = scratch.filePath(QStringLiteral("fifo.ini"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QCOMPARE(read(fifo), kDefault);
 
     QByteArray garbage(64 * 1024, Qt::Uninitialized);
     QRandomGenerator random(20240601);
     for (char& c : garbage) c = static_cast<char>(random.bounded(256));
-    const QString binary = dir.filePath(QStringLiteral("binary.ini"));
+    const QString binary = scratch.filePath(QStringLiteral("binary.ini"));
     QVERIFY(WriteBytes(binary, garbage));
     QCOMPARE(read(binary), kDefault);
     QVERIFY(WriteBytes(binary, garbage.first(60 * 1024) + '\n' + valid));
     QCOMPARE(read(binary), 3);
 
-    const QString unreadable = dir.filePath(QStringLiteral("unreadable.ini"));
+    const QString unreadable = scratch.filePath(QStringLiteral("unreadable.ini"));
     QVERIFY(WriteBytes(unreadable, valid));
     QVERIFY(QFile::setPermissions(unreadable, QFileDevice::WriteOwner));
     if (::geteuid() != 0) QCOMPARE(read(unreadable), kDefault);
@@ -201,9 +199,9 @@ void TestProfile::readFileThatBlocks() {
     const int probe = ::open(log.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (probe < 0) QSKIP("the kernel log cannot be opened here");
     ::close(probe);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString link = dir.filePath(QStringLiteral("settings.ini"));
+    const ScratchSettings scratch(std::nullopt);
+    QVERIFY(scratch.isValid());
+    const QString link = scratch.path();
     QVERIFY(QFile::link(QString::fromLatin1(log), link));
     // A blocked read ends the test by the alarm's default action.
     ::alarm(20);
@@ -252,10 +250,9 @@ void TestProfile::readLargeFiles() {
     QFETCH(qint64, sparseSize);
     QFETCH(int, expected);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    QVERIFY(WriteBytes(path, contents));
+    const ScratchSettings scratch(contents);
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.path();
     if (sparseSize > 0 && ::truncate(QFile::encodeName(path).constData(), sparseSize) != 0) {
         QSKIP("this file system takes no file that large");
     }
@@ -323,10 +320,9 @@ void TestProfile::writeLargeFiles() {
     QFETCH(qint64, sparseSize);
     QFETCH(QByteArray, after);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    QVERIFY(WriteBytes(path, contents));
+    const ScratchSettings scratch(contents);
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.path();
     if (sparseSize > 0 && ::truncate(QFile::encodeName(path).constData(), sparseSize) != 0) {
         QSKIP("this file system takes no file that large");
     }
@@ -334,7 +330,7 @@ void TestProfile::writeLargeFiles() {
     QCOMPARE(platform::WritePrivateProfileStringA(QStringLiteral("settings"), QStringLiteral("transparent"),
                                                   QStringLiteral("10"), path),
              !after.isNull());
-    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+    QCOMPARE(Entries(scratch.folder()), QStringList{QStringLiteral("settings.ini")});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     if (!after.isNull()) {
@@ -423,23 +419,21 @@ void TestProfile::write() {
     QFETCH(QString, value);
     QFETCH(QByteArray, after);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    if (exists) QVERIFY(WriteBytes(path, before));
+    const ScratchSettings scratch(exists ? std::optional(before) : std::nullopt);
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.path();
     QVERIFY(platform::WritePrivateProfileStringA(section, key, value, path));
     QCOMPARE(ReadBytes(path), after);
     QCOMPARE(platform::GetPrivateProfileIntA(section, key, kDefault, path), value.toInt());
-    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+    QCOMPARE(Entries(scratch.folder()), QStringList{QStringLiteral("settings.ini")});
 }
 
 void TestProfile::writeThroughLink() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString target = dir.filePath(QStringLiteral("real.ini"));
-    const QString link = dir.filePath(QStringLiteral("settings.ini"));
-    QVERIFY(WriteBytes(target, "[settings]\ntransparent=0\n"));
-    QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const ScratchSettings scratch(QByteArray("[settings]\ntransparent=0\n"), QStringLiteral("real.ini"),
+                                  0600);
+    QVERIFY(scratch.isValid());
+    const QString target = scratch.path();
+    const QString link = scratch.filePath(QStringLiteral("settings.ini"));
     QVERIFY(QFile::link(target, link));
 
     QVERIFY(platform::WritePrivateProfileStringA(QStringLiteral("settings"), QStringLiteral("transparent"),
@@ -453,10 +447,9 @@ void TestProfile::writeThroughLink() {
 // Copies that writes cut short left behind (a crash, a kill, a power cut between the copy and
 // the rename) go with the next save, but only this user's own, of this file, held by no writer.
 void TestProfile::staleCopiesRemoved() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    QVERIFY(WriteBytes(path, "[settings]\ntransparent=0\n"));
+    const ScratchSettings scratch(QByteArray("[settings]\ntransparent=0\n"));
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.path();
     const QStringList stale{QStringLiteral(".settings.ini.0123abcd"),
                             QStringLiteral(".settings.ini.ffffffff")};
     const QStringList kept{
@@ -467,17 +460,17 @@ void TestProfile::staleCopiesRemoved() {
         QStringLiteral(".settings.ini.00000002"),   // a folder
     };
     for (const QString& name : stale + kept.first(4))
-        QVERIFY(WriteBytes(dir.filePath(name), "[settings]\n"));
-    QVERIFY(QDir(dir.path()).mkdir(kept[4]));
-    QFile held(dir.filePath(kept[3]));
+        QVERIFY(WriteBytes(scratch.filePath(name), "[settings]\n"));
+    QVERIFY(QDir(scratch.folder()).mkdir(kept[4]));
+    QFile held(scratch.filePath(kept[3]));
     QVERIFY(held.open(QIODevice::ReadOnly));
     QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
     QStringList expected = kept;
     if (::geteuid() == 0) {
         // Another user's copy is theirs to remove.
         const QString theirs = QStringLiteral(".settings.ini.0000beef");
-        QVERIFY(WriteBytes(dir.filePath(theirs), "[settings]\n"));
-        QCOMPARE(::chown(QFile::encodeName(dir.filePath(theirs)).constData(), 65534, 65534), 0);
+        QVERIFY(WriteBytes(scratch.filePath(theirs), "[settings]\n"));
+        QCOMPARE(::chown(QFile::encodeName(scratch.filePath(theirs)).constData(), 65534, 65534), 0);
         expected << theirs;
     }
 
@@ -485,7 +478,7 @@ void TestProfile::staleCopiesRemoved() {
         QStringLiteral("settings"), QStringLiteral("transparent"), QStringLiteral("1"), path));
     expected << QStringLiteral("settings.ini");
     expected.sort();
-    QStringList entries = Entries(dir.path());
+    QStringList entries = Entries(scratch.folder());
     entries.sort();
     QCOMPARE(entries, expected);
     QCOMPARE(ReadBytes(path), QByteArray("[settings]\ntransparent=1\n"));
@@ -587,20 +580,19 @@ void TestProfile::refusedNames() {
     QFETCH(QString, key);
     QFETCH(QString, value);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
     const QByteArray old("[settings]\ntransparent=0\n");
-    QVERIFY(WriteBytes(path, old));
+    const ScratchSettings scratch(old);
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.path();
     QVERIFY(!platform::WritePrivateProfileStringA(section, key, value, path));
     QCOMPARE(ReadBytes(path), old);
 }
 
 // OK of the settings dialog writes three keys in a row, then the next start reads them.
 void TestProfile::dialogRoundTrip() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    const ScratchSettings scratch(std::nullopt);
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.path();
     const QString s = QStringLiteral("settings");
     const auto store = [&](const char* transparent, const char* deep, const char* small) {
         return platform::WritePrivateProfileStringA(s, QStringLiteral("transparent"),
@@ -621,7 +613,7 @@ void TestProfile::dialogRoundTrip() {
     QCOMPARE(read("transparent"), 0);
     QCOMPARE(read("transparent_deep"), 80);
     QCOMPARE(read("state_smallfrm"), 0);
-    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+    QCOMPARE(Entries(scratch.folder()), QStringList{QStringLiteral("settings.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

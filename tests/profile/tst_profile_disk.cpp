@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "file_bytes.h"
 #include "platform/profile.h"
 
 namespace {
@@ -28,20 +29,6 @@ const QString kSection = QStringLiteral("settings");
 QByteArray SettingsFile(int commentBytes) {
     return "; my settings\n;" + QByteArray(commentBytes, 'c') +
            "\n[settings]\ntransparent=0\ntransparent_deep=0\nstate_smallfrm=0\n";
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList Entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 bool Clear(const QString& dir) {

@@ -11,21 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_bytes.h"
+#include "scratch_settings.h"
+
 namespace {
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList Entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
 
 // A writer of `path` storing transparent_deep=0 with `fault` injected (none when empty).
 void StartWriter(QProcess* writer, const QString& folder, const QString& path,
@@ -69,14 +58,13 @@ void TestProfileFaults::fault() {
     QFETCH(QString, fault);
     QFETCH(bool, written);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
     const QByteArray old("; kept as it is\n[settings]\ntransparent=0\ntransparent_deep=99\nstate_smallfrm=0\n");
-    QVERIFY(WriteBytes(path, old));
+    const ScratchSettings scratch(old);
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.path();
 
     QProcess writer;
-    StartWriter(&writer, dir.path(), path, fault);
+    StartWriter(&writer, scratch.folder(), path, fault);
     QVERIFY2(writer.waitForFinished(60000), qPrintable(writer.errorString()));
     const QString report = QString::fromLocal8Bit(writer.readAll()).trimmed();
     QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
@@ -89,7 +77,7 @@ void TestProfileFaults::fault() {
         QCOMPARE(report, QStringLiteral("transparent_deep: 1 refused, 0 not read back"));
         QCOMPARE(ReadBytes(path), old);
     }
-    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+    QCOMPARE(Entries(scratch.folder()), QStringList{QStringLiteral("settings.ini")});
 }
 
 // A save cut short by a crash leaves its lock behind. Another user who may read it could take
@@ -100,16 +88,15 @@ void TestProfileFaults::lockLeftByACrash() {
     const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
     if (setpriv.isEmpty() || flock.isEmpty()) QSKIP("setpriv and flock (util-linux) are needed");
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    // Others may look into the folder, as into most homes, but not change it.
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
     const QByteArray old("[settings]\ntransparent_deep=99\n");
-    QVERIFY(WriteBytes(path, old));
+    const ScratchSettings scratch(old);
+    QVERIFY(scratch.isValid());
+    // Others may look into the folder, as into most homes, but not change it.
+    QCOMPARE(::chmod(QFile::encodeName(scratch.folder()).constData(), 0755), 0);
+    const QString path = scratch.path();
 
     QProcess crashed;
-    StartWriter(&crashed, dir.path(), path, QStringLiteral("fsync:crash"));
+    StartWriter(&crashed, scratch.folder(), path, QStringLiteral("fsync:crash"));
     QVERIFY2(crashed.waitForFinished(60000), qPrintable(crashed.errorString()));
     QCOMPARE(crashed.exitStatus(), QProcess::CrashExit);
     const QString lock = path + QStringLiteral(".lock");
@@ -129,14 +116,14 @@ void TestProfileFaults::lockLeftByACrash() {
     }
 
     QProcess next;
-    StartWriter(&next, dir.path(), path, QString());
+    StartWriter(&next, scratch.folder(), path, QString());
     QVERIFY2(next.waitForFinished(60000), qPrintable(next.errorString()));
     const QString report = QString::fromLocal8Bit(next.readAll()).trimmed();
     holder.kill();
     holder.waitForFinished(5000);
     QVERIFY2(next.exitStatus() == QProcess::NormalExit && next.exitCode() == 0, qPrintable(report));
     QCOMPARE(ReadBytes(path), QByteArray("[settings]\ntransparent_deep=0\n"));
-    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+    QCOMPARE(Entries(scratch.folder()), QStringList{QStringLiteral("settings.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestProfileFaults)

@@ -13,6 +13,7 @@
 
 #include "file_bytes.h"
 #include "platform/profile.h"
+#include "scratch_settings.h"
 
 namespace {
 
@@ -66,10 +67,10 @@ private slots:
 // Two instances pressing OK over and over, each storing its own key: every write that reports
 // success must be in the file, so each key ends at its writer's last value.
 void TestProfileSharing::concurrentWriters() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    QVERIFY(WriteBytes(path, "; shared by two instances\n[settings]\ntransparent=0\nstate_smallfrm=0\n"));
+    const ScratchSettings scratch(
+        QByteArray("; shared by two instances\n[settings]\ntransparent=0\nstate_smallfrm=0\n"));
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.path();
     constexpr int kWrites = 1000;
 
     const QStringList keys{QStringLiteral("transparent"), QStringLiteral("state_smallfrm")};
@@ -98,7 +99,7 @@ void TestProfileSharing::concurrentWriters() {
         QCOMPARE(platform::GetPrivateProfileIntA(kSection, key, -1, path), kWrites - 1);
     }
     QVERIFY(ReadBytes(path).startsWith("; shared by two instances\n[settings]\n"));
-    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+    QCOMPARE(Entries(scratch.folder()), QStringList{QStringLiteral("settings.ini")});
 }
 
 void TestProfileSharing::otherOwnerKept_data() {
@@ -114,20 +115,18 @@ void TestProfileSharing::otherOwnerKept() {
     QFETCH(bool, throughLink);
     if (::geteuid() != 0) QSKIP("giving a file to another user needs root");
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString target = dir.filePath(QStringLiteral("user-settings.ini"));
     const QByteArray old("[settings]\ntransparent=0\n");
-    QVERIFY(WriteBytes(target, old));
+    const ScratchSettings scratch(old, QStringLiteral("user-settings.ini"), 0640,
+                                  FileOwner{kOtherUser, kOtherGroup});
+    QVERIFY(scratch.isValid());
+    const QString target = scratch.path();
     const QByteArray native = QFile::encodeName(target);
-    QCOMPARE(::chown(native.constData(), kOtherUser, kOtherGroup), 0);
-    QCOMPARE(::chmod(native.constData(), 0640), 0);
     QString path = target;
     if (throughLink) {
-        path = dir.filePath(QStringLiteral("settings.ini"));
+        path = scratch.filePath(QStringLiteral("settings.ini"));
         QVERIFY(QFile::link(QStringLiteral("user-settings.ini"), path));
     }
-    const QStringList entries = Entries(dir.path());
+    const QStringList entries = Entries(scratch.folder());
 
     QVERIFY(!platform::WritePrivateProfileStringA(kSection, QStringLiteral("transparent"),
                                                   QStringLiteral("1"), path));
@@ -138,7 +137,7 @@ void TestProfileSharing::otherOwnerKept() {
     QCOMPARE(st.st_uid, kOtherUser);
     QCOMPARE(st.st_gid, kOtherGroup);
     QCOMPARE(st.st_mode & 07777, mode_t{0640});
-    QCOMPARE(Entries(dir.path()), entries);
+    QCOMPARE(Entries(scratch.folder()), entries);
     // Nor is it read: what it says could be anything its owner likes.
     QCOMPARE(platform::GetPrivateProfileIntA(kSection, QStringLiteral("transparent"), -1, path),
              -1);
@@ -152,13 +151,12 @@ void TestProfileSharing::lockLeftByAnotherUser() {
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("setpriv (util-linux) is not installed");
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray folder = QFile::encodeName(dir.path());
-    QCOMPARE(::chown(folder.constData(), kOtherUser, kOtherGroup), 0);
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    QVERIFY(WriteBytes(path, "[settings]\ntransparent=1\n"));
-    QCOMPARE(::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherGroup), 0);
+    const ScratchSettings scratch(QByteArray("[settings]\ntransparent=1\n"),
+                                  QStringLiteral("settings.ini"), std::nullopt,
+                                  FileOwner{kOtherUser, kOtherGroup});
+    QVERIFY(scratch.isValid());
+    QCOMPARE(::chown(QFile::encodeName(scratch.folder()).constData(), kOtherUser, kOtherGroup), 0);
+    const QString path = scratch.path();
     // As a lock file records its holder: a process long gone.
     const QString lock = path + QStringLiteral(".lock");
     QVERIFY(WriteBytes(lock, "999999999\nTessel\n\n"));
@@ -172,7 +170,7 @@ void TestProfileSharing::lockLeftByAnotherUser() {
     const QString report = WriteAsOtherUser(path);
     QVERIFY2(report.isEmpty(), qPrintable(report));
     QCOMPARE(ReadBytes(path), QByteArray("[settings]\ntransparent=0\n"));
-    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+    QCOMPARE(Entries(scratch.folder()), QStringList{QStringLiteral("settings.ini")});
 }
 
 // The user's own file in a group the user is not in, as `sudo chown user settings.ini` leaves
@@ -183,14 +181,12 @@ void TestProfileSharing::ownFileOfAGroupNotOurs() {
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("setpriv (util-linux) is not installed");
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), kOtherUser, kOtherGroup), 0);
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    QVERIFY(WriteBytes(path, "; mine\n[settings]\ntransparent=1\n"));
+    const ScratchSettings scratch(QByteArray("; mine\n[settings]\ntransparent=1\n"),
+                                  QStringLiteral("settings.ini"), 0640, FileOwner{kOtherUser, 0});
+    QVERIFY(scratch.isValid());
+    QCOMPARE(::chown(QFile::encodeName(scratch.folder()).constData(), kOtherUser, kOtherGroup), 0);
+    const QString path = scratch.path();
     const QByteArray native = QFile::encodeName(path);
-    QCOMPARE(::chown(native.constData(), kOtherUser, 0), 0);
-    QCOMPARE(::chmod(native.constData(), 0640), 0);
 
     const QString report = WriteAsOtherUser(path);
     QVERIFY2(report.isEmpty(), qPrintable(report));
@@ -199,7 +195,7 @@ void TestProfileSharing::ownFileOfAGroupNotOurs() {
     QCOMPARE(::stat(native.constData(), &st), 0);
     QCOMPARE(st.st_uid, kOtherUser);
     QCOMPARE(st.st_mode & 07777, mode_t{0640});
-    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+    QCOMPARE(Entries(scratch.folder()), QStringList{QStringLiteral("settings.ini")});
 }
 
 void TestProfileSharing::lockPlantedByAnother_data() {
@@ -224,22 +220,20 @@ void TestProfileSharing::lockPlantedByAnother() {
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("setpriv (util-linux) is not installed");
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), kOtherUser, kOtherGroup), 0);
-    QString folder = dir.path();
-    if (inSharedFolder) {
-        folder = dir.filePath(QStringLiteral("shared"));
-        QVERIFY(QDir().mkdir(folder));
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
-    }
-    const QString target = folder + QStringLiteral("/user.ini");
     const QByteArray old("[settings]\ntransparent=1\n");
-    QVERIFY(WriteBytes(target, old));
-    QCOMPARE(::chown(QFile::encodeName(target).constData(), kOtherUser, kOtherGroup), 0);
+    const ScratchSettings scratch(
+        old, inSharedFolder ? QStringLiteral("shared/user.ini") : QStringLiteral("user.ini"),
+        std::nullopt, FileOwner{kOtherUser, kOtherGroup});
+    QVERIFY(scratch.isValid());
+    QCOMPARE(::chown(QFile::encodeName(scratch.folder()).constData(), kOtherUser, kOtherGroup), 0);
+    if (inSharedFolder) {
+        const QString shared = scratch.filePath(QStringLiteral("shared"));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    }
+    const QString target = scratch.path();
     QString path = target;
     if (inSharedFolder) {
-        path = dir.filePath(QStringLiteral("settings.ini"));
+        path = scratch.filePath(QStringLiteral("settings.ini"));
         QVERIFY(QFile::link(target, path));
         QCOMPARE(::lchown(QFile::encodeName(path).constData(), kOtherUser, kOtherGroup), 0);
     }

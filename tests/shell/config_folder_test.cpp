@@ -15,6 +15,7 @@
 #include "platform/profile.h"
 #include "platform/program_folders.h"
 #include "shell/module1.h"
+#include "shell/settings_file.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "platform/program_folders.h"
 #include "shell/module1.h"
+#include "shell/settings_file.h"
 
 class SettingsPlaceTest : public QObject {
     Q_OBJECT

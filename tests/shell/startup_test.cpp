@@ -9,6 +9,7 @@
 #include "platform/window_style.h"
 #include "shell/frm_setting.h"
 #include "shell/module1.h"
+#include "shell/settings_file.h"
 #include "shell_support.h"
 #include "window/frm_main.h"
 
