@@ -257,4 +257,4 @@ void TestProfileSharing::lockPlantedByAnother() {
 }
 
 QTEST_GUILESS_MAIN(TestProfileSharing)
-#include "tst_profile_sharing.moc"
+#include "sharing_test.moc"

@@ -183,4 +183,4 @@ int main(int argc, char* argv[]) {
     return failures;
 }
 
-#include "tst_profile_disk.moc"
+#include "disk_test.moc"

@@ -617,4 +617,4 @@ void TestProfile::dialogRoundTrip() {
 }
 
 QTEST_GUILESS_MAIN(TestProfile)
-#include "tst_profile.moc"
+#include "read_write_test.moc"

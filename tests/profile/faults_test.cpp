@@ -127,4 +127,4 @@ void TestProfileFaults::lockLeftByACrash() {
 }
 
 QTEST_GUILESS_MAIN(TestProfileFaults)
-#include "tst_profile_faults.moc"
+#include "faults_test.moc"
