@@ -266,3 +266,59 @@ clip_reset() {
   started+=("$!")
   wait_for 5 clipboard_is "$clip_sentinel"
 }
+
+# start_session <first> <last>: a scratch copy of the program with $settings and $log, a
+# private X server on a free display of the range, and openbox on it; artifacts of a failed
+# run before are cleared.
+start_session() {
+  mkdir -p "$artifacts"
+  rm -f "$artifacts"/failure-*.png "$artifacts"/diagnostics.txt
+  make_scratch
+  settings=$app/settings.ini
+  log=$artifacts/tessel.log
+  : >"$log"
+  start_xvfb "$1" "$2" "$artifacts/xvfb.log"
+  start_openbox "$artifacts/openbox.log"
+  echo "# display $DISPLAY, scratch $scratch"
+}
+
+# --- the program's windows, reached as a user reaches them
+
+# activate <window>: gives it the focus, as a click on it would.
+activate() {
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  wait_for 3 is_active "$1" || true
+}
+# open_settings: Options > Program settings by the keyboard, from the main window.
+open_settings() {
+  xdotool key alt; sleep 0.3
+  xdotool key Right; sleep 0.3
+  xdotool key Return; sleep 0.3
+  xdotool key Return
+}
+# open_about: Help > About by the keyboard, from the main window.
+open_about() {
+  xdotool key alt; sleep 0.3
+  xdotool key Right; sleep 0.2
+  xdotool key Right; sleep 0.3
+  xdotool key Return; sleep 0.3
+  xdotool key Down Return
+}
+# about_window <pid>: the about window's id, printed; it has no title.
+about_window() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$1" --class Tessel 2>/dev/null); do
+    if [ -z "$(xprop -id "$w" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = *//p' | tr -d '"')" ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+has_about() { about_window "$1" >/dev/null; }
+# copy <keys>: presses the copy shortcut in the main window and prints what arrived.
+copy() {
+  clip_reset || { echo "<clipboard unusable>"; return; }
+  xdotool key "$1"
+  if wait_for 5 clipboard_changed; then clipboard; else echo "<nothing copied>"; fi
+}

@@ -31,12 +31,6 @@ keys() {
     sleep 0.25
   done
 }
-# copy <keys>: the copy shortcut and what it placed on the clipboard.
-copy() {
-  clip_reset || { echo "<clipboard unusable>"; return; }
-  xdotool key "$1"
-  if wait_for 5 clipboard_changed; then clipboard; else echo "<nothing copied>"; fi
-}
 expression_is() { [ "$(copy ctrl+c)" = "$1" ]; }
 windows_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
 about_open() { [ "$(windows_of "$pid")" -ge 2 ]; }

@@ -61,11 +61,6 @@ keys() {
     sleep 0.6
   done
 }
-copy() {
-  clip_reset || { echo "<clipboard unusable>"; return; }
-  xdotool key "$1"
-  if wait_for 5 clipboard_changed; then clipboard; else echo "<nothing copied>"; fi
-}
 about_open() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ]; }
 # menu_copies <what>: Alt, Down, Enter runs 编辑's first item, 复制表达式, when Alt opened the
 # menu bar; otherwise Down does nothing and Enter evaluates.

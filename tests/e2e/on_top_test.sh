@@ -11,50 +11,13 @@ take_program_args "$@"
 need_tools "xvfb openbox xdotool x11-utils wmctrl" Xvfb openbox xdotool xprop xwininfo xmessage wmctrl
 use_plain_x_env
 
-mkdir -p "$artifacts"
-rm -f "$artifacts"/failure-*.png "$artifacts"/diagnostics.txt
-make_scratch
-settings=$app/settings.ini
-log=$artifacts/tessel.log
-: >"$log"
+start_session 200 279
 
-start_xvfb 200 279 "$artifacts/xvfb.log"
-start_openbox "$artifacts/openbox.log"
-echo "# display $DISPLAY, scratch $scratch"
-
-activate() {
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-  wait_for 3 is_active "$1" || true
-}
 # take_above <window>: another client removes the state, as wmctrl -b remove,above does.
 take_above() {
   wmctrl -i -r "$1" -b remove,above
   wait_for 5 not is_above "$1"
 }
-open_settings() {
-  xdotool key alt; sleep 0.3
-  xdotool key Right; sleep 0.3
-  xdotool key Return; sleep 0.3
-  xdotool key Return
-}
-open_about() {
-  xdotool key alt; sleep 0.3
-  xdotool key Right; sleep 0.2
-  xdotool key Right; sleep 0.3
-  xdotool key Return; sleep 0.3
-  xdotool key Down Return
-}
-about_window() {
-  local w
-  for w in $(xdotool search --all --onlyvisible --pid "$1" --class Tessel 2>/dev/null); do
-    if [ -z "$(xprop -id "$w" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = *//p' | tr -d '"')" ]; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
-has_about() { about_window "$1" >/dev/null; }
 
 rm -f "$settings"
 start_tessel

@@ -10,27 +10,8 @@ take_program_args "$@"
 need_tools "xvfb openbox xdotool x11-utils" Xvfb openbox xdotool xprop xwininfo
 use_plain_x_env
 
-mkdir -p "$artifacts"
-rm -f "$artifacts"/failure-*.png "$artifacts"/diagnostics.txt
-make_scratch
-settings=$app/settings.ini
-log=$artifacts/tessel.log
-: >"$log"
+start_session 200 279
 
-start_xvfb 200 279 "$artifacts/xvfb.log"
-start_openbox "$artifacts/openbox.log"
-echo "# display $DISPLAY, scratch $scratch"
-
-activate() {
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-  wait_for 3 is_active "$1" || true
-}
-open_settings() {
-  xdotool key alt; sleep 0.3
-  xdotool key Right; sleep 0.3
-  xdotool key Return; sleep 0.3
-  xdotool key Return
-}
 
 # choose <arrows> <mode stored> <outer height>: opens the dialog, which opens on Option1, types
 # the arrows, Tab to the check box, Tab to OK (the slider is disabled), Enter.

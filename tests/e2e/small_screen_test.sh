@@ -50,16 +50,6 @@ placed() {
 shoot() {
   import -window root "$artifacts/window-$1.png" 2>/dev/null && echo "#   picture: $artifacts/window-$1.png"
 }
-activate() {
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-  wait_for 3 is_active "$1" || true
-}
-open_settings() {
-  xdotool key alt; sleep 0.3
-  xdotool key Right; sleep 0.3
-  xdotool key Return; sleep 0.3
-  xdotool key Return
-}
 
 # screen_case <name> <WxHxD> <window manager: yes|no> [QT_SCALE_FACTOR]
 screen_case() {

@@ -25,18 +25,7 @@ echo "# display $DISPLAY, scratch $scratch"
 
 # --- the program and its windows
 
-activate() {
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-  wait_for 3 is_active "$1" || true
-}
 
-# Alt, Right to "选项", Enter opens it on "程序选项", Enter.
-open_settings() {
-  xdotool key alt; sleep 0.3
-  xdotool key Right; sleep 0.3
-  xdotool key Return; sleep 0.3
-  xdotool key Return
-}
 
 client_size() { xwininfo -id "$1" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w "x" h }'; }
 # extents <window>: left right top bottom of the frame the window manager put around it.

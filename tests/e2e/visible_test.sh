@@ -55,37 +55,6 @@ shoot() {
 # pixel_gray <png> <x> <y>: the pixel's grey level, 0 to 255.
 pixel_gray() { convert "$1" -colorspace gray -format "%[fx:int(255*p{$2,$3}+0.5)]" info: 2>/dev/null; }
 
-# The two menus by the keyboard: Alt, then Right to "选项" or "帮助"; the menu opens on its
-# first item.
-open_settings() {
-  xdotool key alt; sleep 0.3
-  xdotool key Right; sleep 0.3
-  xdotool key Return; sleep 0.3
-  xdotool key Return
-}
-open_about() {
-  xdotool key alt; sleep 0.3
-  xdotool key Right; sleep 0.2
-  xdotool key Right; sleep 0.3
-  xdotool key Return; sleep 0.3
-  xdotool key Down Return
-}
-# The about window has no title: the program's visible window without a name.
-about_window() {
-  local w
-  for w in $(xdotool search --all --onlyvisible --pid "$1" --class Tessel 2>/dev/null); do
-    if [ -z "$(xprop -id "$w" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = *//p' | tr -d '"')" ]; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
-has_about() { about_window "$1" >/dev/null; }
-activate() {
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-  wait_for 3 is_active "$1" || true
-}
 
 # ==== 1. the main window at start: centred, and the full outer height from the first show
 

@@ -11,23 +11,8 @@ take_program_args "$@"
 need_tools "xvfb openbox xdotool xclip x11-utils" Xvfb openbox xdotool xclip xprop xwininfo
 use_plain_x_env
 
-mkdir -p "$artifacts"
-rm -f "$artifacts"/failure-*.png "$artifacts"/diagnostics.txt
-make_scratch
-settings=$app/settings.ini
-log=$artifacts/tessel.log
-: >"$log"
+start_session 120 199
 
-start_xvfb 120 199 "$artifacts/xvfb.log"
-start_openbox "$artifacts/openbox.log"
-echo "# display $DISPLAY, scratch $scratch"
-
-# copy <keys>: presses the copy shortcut in the main window and prints what arrived.
-copy() {
-  clip_reset || { echo "<clipboard unusable>"; return; }
-  xdotool key "$1"
-  if wait_for 5 clipboard_changed; then clipboard; else echo "<nothing copied>"; fi
-}
 
 # ==== 1. typing, evaluating and copying; no settings file
 
