@@ -210,6 +210,20 @@ is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 # Client area position, size and the frame the window manager puts around it.
 client_x() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }'; }
 client_y() { xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }'; }
+# extents <window>: the frame's left, right, top and bottom widths; 0 0 0 0 without one.
+extents() {
+  local e
+  e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
+  echo "${e:-0 0 0 0}"
+}
+client_width() { xwininfo -id "$1" | awk '/^  Width:/ { print $2 }'; }
+# frame_box <window>: x y width height of the window with its frame, if it has one.
+frame_box() {
+  local l r t b
+  read -r l r t b < <(extents "$1")
+  echo $(($(client_x "$1") - l)) $(($(client_y "$1") - t)) \
+    $(($(client_width "$1") + l + r)) $(($(client_height "$1") + t + b))
+}
 client_height() { xwininfo -id "$1" | awk '/^  Height:/ { print $2 }'; }
 outer_height() {
   local t b

@@ -19,19 +19,6 @@ settings=$app/settings.ini
 log=$artifacts/tessel.log
 : >"$log"
 
-extents() {
-  local e
-  e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
-  echo "${e:-0 0 0 0}"
-}
-client_width() { xwininfo -id "$1" | awk '/^  Width:/ { print $2 }'; }
-# frame_box <window>: x y width height of the window with its frame, if it has one.
-frame_box() {
-  local l r t b
-  read -r l r t b < <(extents "$1")
-  echo $(($(client_x "$1") - l)) $(($(client_y "$1") - t)) \
-    $(($(client_width "$1") + l + r)) $(($(client_height "$1") + t + b))
-}
 # placed <window>: the frame's top-left corner on the screen, and the frame centred within two
 # pixels along each axis where it fits.
 placed() {

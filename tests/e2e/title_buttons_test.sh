@@ -12,16 +12,8 @@ take_program_args "$@"
 need_tools "xvfb openbox xdotool x11-utils imagemagick" Xvfb openbox xdotool xprop xwininfo import convert
 use_plain_x_env
 
-mkdir -p "$artifacts"
-rm -f "$artifacts"/failure-*.png "$artifacts"/title-*.png "$artifacts"/diagnostics.txt
-make_scratch
-settings=$app/settings.ini
-log=$artifacts/tessel.log
-: >"$log"
-
-start_xvfb 200 279 "$artifacts/xvfb.log"
-start_openbox "$artifacts/openbox.log"
-echo "# display $DISPLAY, scratch $scratch"
+start_session 200 279
+rm -f "$artifacts"/title-*.png
 
 # --- the program and its windows
 

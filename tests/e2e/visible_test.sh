@@ -12,35 +12,14 @@ take_program_args "$@"
 need_tools "xvfb openbox xdotool x11-utils imagemagick" Xvfb openbox xdotool xprop xwininfo import convert
 use_plain_x_env
 
-mkdir -p "$artifacts"
-rm -f "$artifacts"/failure-*.png "$artifacts"/window-*.png "$artifacts"/diagnostics.txt
-make_scratch
-settings=$app/settings.ini
-log=$artifacts/tessel.log
-: >"$log"
-
-start_xvfb 200 279 "$artifacts/xvfb.log"
-start_openbox "$artifacts/openbox.log"
-echo "# display $DISPLAY, scratch $scratch"
+start_session 200 279
+rm -f "$artifacts"/window-*.png
 
 # --- placement and pictures
 
 read -r root_w root_h < <(xwininfo -root | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }')
 
 # extents <window>: left right top bottom of the frame the window manager put around it.
-extents() {
-  local e
-  e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
-  echo "${e:-0 0 0 0}"
-}
-client_width() { xwininfo -id "$1" | awk '/^  Width:/ { print $2 }'; }
-# frame_box <window>: x y width height of the window with its frame.
-frame_box() {
-  local l r t b
-  read -r l r t b < <(extents "$1")
-  echo $(($(client_x "$1") - l)) $(($(client_y "$1") - t)) \
-    $(($(client_width "$1") + l + r)) $(($(client_height "$1") + t + b))
-}
 # centred <window>: the frame's centre within one pixel of the screen's.
 centred() {
   local x y w h
