@@ -107,7 +107,19 @@ Run StartProgram(const QString& folder, const QString& home, bool pressOk,
             script += QStringLiteral("%1=\"$(printf '%b' \"$TESSEL_TEST_RAW_%1\")\"; export %1; ")
                           .arg(variable);
         }
-        env.insert(QStringLiteral("TESSEL_TEST_PRELOAD"), env.value(QStringLiteral("LD_PRELOAD")));
+        QString preload = env.value(QStringLiteral("LD_PRELOAD"));
+        if (runAs != 0) {
+            // The build folder may lie where that user cannot read (a clone in /root): the
+            // probe goes with the user's own runtime folder.
+            const QString copy = QDir(runtime.path()).filePath(QStringLiteral("probe.so"));
+            if (!QFile::copy(preload, copy) ||
+                ::chown(QFile::encodeName(copy).constData(), runAs, runAs) != 0) {
+                run.output = QStringLiteral("no copy of the probe for uid %1").arg(runAs);
+                return run;
+            }
+            preload = copy;
+        }
+        env.insert(QStringLiteral("TESSEL_TEST_PRELOAD"), preload);
         env.remove(QStringLiteral("LD_PRELOAD"));
         const QString start =
             QStringLiteral("LD_PRELOAD=\"$TESSEL_TEST_PRELOAD\"; export LD_PRELOAD; exec \"$0\"");
