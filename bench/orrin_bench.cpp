@@ -224,7 +224,7 @@ void CheckValues(const std::vector<TextSet>& sets) {
     }
 }
 
-// Exits unless the library agrees with its oracle, its version before the rewrite for speed, on
+// Exits unless the library agrees with its oracle, a plain reading of the same rules, on
 // every text of the differential generator: the same status and the same bits written.
 // ORRIN_BENCH_DIFFERENTIAL sets how many texts; 0 skips the check.
 void CheckAgainstOracle() {
