@@ -241,10 +241,9 @@ namespace {
 
 // The whole evaluation of a text on stacks just emptied, with g_status at STATUS_RUNNING, so
 // nothing is read back from them. Its routines are small and called once per byte or token: let
-// them be inlined here. It is inlined in turn into its two callers, so that a short text's call
-// passes the bounds in registers and makes one call less (typical inputs 22 ns against 23).
+// them be inlined here.
 #if defined(__GNUC__)
-__attribute__((flatten, always_inline)) inline
+__attribute__((flatten))
 #endif
 int32_t Scan(const char* text, const Bounds& bounds) {
     int32_t status = STATUS_RUNNING;
