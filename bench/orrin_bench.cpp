@@ -224,7 +224,7 @@ void CheckValues(const std::vector<TextSet>& sets) {
     }
 }
 
-// Exits unless the library agrees with its oracle, its version before the rewrite for speed, on
+// Exits unless the library agrees with its oracle, a plain reading of the same rules, on
 // every text of the differential generator: the same status and the same bits written.
 // ORRIN_BENCH_DIFFERENTIAL sets how many texts; 0 skips the check.
 void CheckAgainstOracle() {
@@ -338,12 +338,14 @@ const std::array<Site, kSites> kBranchSites = MakeSites(std::make_index_sequence
 
 class Disturber {
 public:
-    Disturber() : lines_(Bytes() / sizeof(std::uint64_t), 1) {}
+    Disturber()
+        : lines_(Setting("ORRIN_BENCH_DISTURB_KIB", 2048) * 1024 / sizeof(std::uint64_t), 1),
+          branches_(Setting("ORRIN_BENCH_DISTURB_BRANCHES", 8192)) {}
     void Run() {
         std::uint64_t sum = 0;
         for (std::size_t i = 0; i < lines_.size(); i += 64 / sizeof(std::uint64_t)) sum += lines_[i];
         unsigned x = random_ ^ static_cast<unsigned>(sum);
-        for (int i = 0; i < 8192; ++i) {
+        for (std::size_t i = 0; i < branches_; ++i) {
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
@@ -354,14 +356,23 @@ public:
     }
 
 private:
-    // ORRIN_BENCH_DISTURB_KIB sets how much data is read.
-    static std::size_t Bytes() {
-        const char* setting = std::getenv("ORRIN_BENCH_DISTURB_KIB");
-        return (setting != nullptr ? std::strtoull(setting, nullptr, 10) : 2048) << 10;
+    // ORRIN_BENCH_DISTURB_KIB sets how much data is read, ORRIN_BENCH_DISTURB_BRANCHES how many
+    // random branches run, so that the two parts of the disturbance can be told apart.
+    static std::size_t Setting(const char* name, std::size_t byDefault) {
+        const char* setting = std::getenv(name);
+        return setting != nullptr ? std::strtoull(setting, nullptr, 10) : byDefault;
     }
     std::vector<std::uint64_t> lines_;
+    std::size_t branches_;
     unsigned random_ = 0x9E3779B9u;
 };
+
+// ORRIN_BENCH_DISTURB_WARM_TEXT=1 reads the text again after the disturbance, so that only the
+// code, the tables and the predictor are cold: the difference is the text's own cold read.
+bool WarmText() {
+    const char* setting = std::getenv("ORRIN_BENCH_DISTURB_WARM_TEXT");
+    return setting != nullptr && std::strcmp(setting, "1") == 0;
+}
 
 // One call is timed with the time-stamp counter, fenced so that the call has finished before the
 // second read; the cost of the two reads alone is subtracted.
@@ -404,9 +415,11 @@ constexpr int kDisturbedCalls = 10000;
 template <typename Call>
 void TimeDisturbed(benchmark::State& state, const TextSet* set, Call call) {
     Disturber disturber;
+    const bool warmText = WarmText();
     std::size_t next = 0;
     for (auto _ : state) {
         disturber.Run();
+        if (warmText) benchmark::DoNotOptimize(SumToNul(set->orrinTexts[next].c_str()));
         const std::uint64_t start = Ticks();
         call(next);
         const std::uint64_t end = Ticks();

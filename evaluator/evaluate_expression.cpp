@@ -20,9 +20,10 @@
 #error "the digit reader expects a little-endian machine"
 #endif
 
-// ">" push the incoming character; "<" apply the stacked operator first; "=" decided by
-// HandleOperator's own steps; "E" a ")" that was never opened meets the closing "#".
-// constexpr, so that the steps below can be derived from it while compiling.
+// ">" push the incoming character; "<" apply the stacked operator first; "E" a ")" that was never
+// opened meets the closing "#". "=" stands where "(" meets ")", ")" meets "(" and "#" meets "#",
+// cells whose outcome the step table below fixes apart from the relation.
+// constexpr, so that the step table can be derived from it while compiling.
 extern constexpr char PrecedenceTable[49] = {
     //     +    -    *    /    (    )    #      <- symbol on top of the stack
     '>', '<', '<', '<', '>', '>', '>',  // incoming +
@@ -42,9 +43,17 @@ constexpr char kSymbols[] = "+-*/()#";  // in the order of OperatorIndex
 constexpr int kColumns = '/' - '#' + 1;
 constexpr int Column(char symbol) { return symbol - '#'; }
 
-// Steps 2 to 8 of HandleOperator depend on nothing but the incoming character, the stacked
-// symbol and their relation, so the outcome for each pair is worked out once, in the steps' order.
-enum Step : unsigned char { kApply, kPush, kCloseGroup, kParenMismatch, kFinish };
+// What an incoming operator character does against the symbol on top of the operator stack
+// depends on nothing but the two and their relation in PrecedenceTable, so the outcome for each
+// pair is worked out once while compiling. The scan repeats the lookup, applying the stacked
+// operator each time the outcome is kApply, until the character is placed or a status is set.
+enum Step : unsigned char {
+    kApply,          // pop the stacked operator, apply it to the top two operands, look again
+    kPush,           // push the incoming character
+    kCloseGroup,     // ")" meets "(": pop the "(" and discard both
+    kParenMismatch,  // STATUS_PAREN_MISMATCH
+    kFinish,         // "#" meets the bottom "#": STATUS_OK, the incoming "#" not pushed
+};
 
 struct StepTable {
     unsigned char of[7 * kColumns];
@@ -58,6 +67,9 @@ constexpr StepTable MakeStepTable() {
             const char c = kSymbols[row];
             const char t = kSymbols[column];
             const char r = PrecedenceTable[row * 7 + column];
+            // Tried in this order, the first that applies deciding: a ")" never opened or a "("
+            // never closed meets the closing "#"; the closing "#" meets the bottom one; a ">"
+            // relation, or any "(", is pushed; ")" closes its group; all else ("<") applies.
             Step step = kApply;
             if (r == 'E' || (c == '#' && t == '(')) {
                 step = kParenMismatch;
@@ -227,25 +239,23 @@ void ReadLongDigits(const char* start, const Bounds& bounds, double* value, cons
 
 namespace {
 
-// The scan's routines are small and called once per byte or token: let them be inlined here.
-// kFresh: the call has just emptied the stacks and set STATUS_RUNNING, so nothing is read back.
-template <bool kFresh>
+// The whole evaluation of a text on stacks just emptied, with g_status at STATUS_RUNNING, so
+// nothing is read back from them. Its routines are small and called once per byte or token: let
+// them be inlined here.
 #if defined(__GNUC__)
 __attribute__((flatten))
 #endif
 int32_t Scan(const char* text, const Bounds& bounds) {
-    int32_t status = kFresh ? STATUS_RUNNING : g_status;
-    OperandNode* const operandTop = kFresh ? nullptr : g_operandTop;
-    OperatorNode* const operatorTop = kFresh ? nullptr : g_operatorTop;
+    int32_t status = STATUS_RUNNING;
 
     // The stacks as the scan keeps them: each top pointer rests on the floor slot while empty.
     // The limits stay in memory: they are compared with, not worked on, and they change only
     // when a stack grows.
-    OperandNode* operand = operandTop != nullptr ? operandTop : g_operandFloor;
+    OperandNode* operand = g_operandFloor;
     // The top operand's value lives here, and reaches its slot only when another is pushed
     // above it or the scan ends, so a chain of operators waits on no store.
-    double topValue = operandTop != nullptr ? operandTop->value : 0.0;
-    OperatorNode* op = operatorTop != nullptr ? operatorTop : g_operatorFloor;
+    double topValue = 0.0;
+    OperatorNode* op = g_operatorFloor;
 
     const char* p = text;
     bool refused = false;
@@ -254,8 +264,8 @@ int32_t Scan(const char* text, const Bounds& bounds) {
     if (op == g_operatorLimit) op = GrowOperators(op);
     char top = '#';
     if (op == nullptr) {
-        op = operatorTop != nullptr ? operatorTop : g_operatorFloor;
-        if (status == STATUS_RUNNING) status = STATUS_OUT_OF_MEMORY;
+        op = g_operatorFloor;
+        status = STATUS_OUT_OF_MEMORY;
     } else {
         (++op)->symbol = top;
     }
@@ -298,7 +308,8 @@ int32_t Scan(const char* text, const Bounds& bounds) {
             break;
         }
 
-        // HandleOperator: the incoming symbol against the stacked ones until it is placed.
+        // The incoming operator character against the stacked symbols, one step of kSteps at a
+        // time, until it is placed or a status is set.
         const char symbol = *p++;
         const unsigned char* const steps = kSteps.of + (code - kCodePlus) * kColumns;
         for (;;) {
@@ -317,8 +328,9 @@ int32_t Scan(const char* text, const Bounds& bounds) {
                 break;
             }
             if (step == kApply) {
-                // ApplyOperator: only "+", "-", "*" and "/" get here, since the bottom "#" and
-                // any ")" are never popped.
+                // The stacked operator on the top two operands, the right one on top; only "+",
+                // "-", "*" and "/" get here, since the bottom "#" and any ")" are never popped.
+                // Fewer than two operands is STATUS_OPERAND_MISMATCH.
                 if (operand - g_operandFloor < 2) {
                     status = STATUS_OPERAND_MISMATCH;
                     break;
@@ -385,8 +397,6 @@ int32_t Scan(const char* text, const Bounds& bounds) {
 
 }  // namespace
 
-void EvaluateExpression(const char* text) { Scan<false>(text, BoundsOf(text, std::strlen(text))); }
-
 // Below about three words of text the fast path's own set-up costs more than it saves (the
 // typical calculator inputs took 25 ns through it and 21 ns through the scan).
 constexpr std::size_t kFastPathShortest = 24;
@@ -401,15 +411,13 @@ __attribute__((noinline))
 int32_t EvaluateLong(const char* text, std::size_t length) {
     const Bounds bounds = BoundsOf(text, length);
     if (EvaluateWellFormed(text, bounds)) return STATUS_OK;
-    return Scan<true>(text, bounds);
+    return Scan(text, bounds);
 }
 
 }  // namespace
 
-int32_t EvaluateFresh(const char* text) {
-    ResetStacks();
-    g_expression = text;
+int32_t EvaluateExpression(const char* text) {
     const std::size_t length = std::strlen(text);
     if (length >= kFastPathShortest) return EvaluateLong(text, length);
-    return Scan<true>(text, BoundsOf(text, length));
+    return Scan(text, BoundsOf(text, length));
 }

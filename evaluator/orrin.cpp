@@ -73,7 +73,9 @@ extern "C" ORRIN_API int32_t ORRIN_CALL Orrin(const char* expression, double* re
     const DefaultFloatingPoint defaults;
     try {
         g_status = STATUS_RUNNING;
-        const int32_t status = EvaluateFresh(expression);
+        ResetStacks();
+        g_expression = expression;
+        const int32_t status = EvaluateExpression(expression);
         if (status == STATUS_OUT_OF_MEMORY) {
             g_status = STATUS_RUNNING;
             return STATUS_RUNNING;

@@ -36,8 +36,9 @@ extern double g_result;
 extern OperandNode* g_operandTop;
 extern OperatorNode* g_operatorTop;
 
-// Where stack memory comes from; tests replace it to simulate failure.
-extern void* (*g_allocateNode)(std::size_t size);
+// Where the stacks and the fast path's workspace get their memory; tests replace it to simulate
+// failure.
+extern void* (*g_allocate)(std::size_t size);
 
 // Row: the incoming character's index; column: the index of the symbol on top of the stack.
 extern const char PrecedenceTable[49];
@@ -110,10 +111,6 @@ inline constexpr VerdictTable kVerdict = MakeVerdictTable();
 
 // Frees a stack that grew past what is kept between calls.
 void ReleaseLargeStacks();
-// Gives the stacks' memory back to the heap, so the next push allocates afresh.
-void ReleaseNodePools();
-// Entries the stacks keep allocated between calls.
-std::size_t PooledNodeCount();
 
 // Make room for one more entry above `top`; return the new top's address for the old top (the
 // stack may have moved), or null when no memory is left, with the stack as it was.
@@ -140,13 +137,13 @@ void CheckExpression();
 // The pre-check from `x` on, x counting as the first byte; true if a rule refuses the text.
 // `stop` is where the walk stopped.
 bool CheckFrom(const char* x, const char** stop);
-void EvaluateExpression(const char* text);
-// The whole of one call up to the export's own steps: ResetStacks, g_expression = text and
-// EvaluateExpression, with nothing read back from the stacks just emptied. Returns g_status.
-int32_t EvaluateFresh(const char* text);
+// Evaluates `text`, the pre-check included, on stacks just emptied by ResetStacks and with
+// g_status at STATUS_RUNNING; the outcome is g_status, also returned, and on STATUS_OK g_result.
+// A text of a few words or more tries the fast path first.
+int32_t EvaluateExpression(const char* text);
 // The fast path for well-formed text, right after the reset: true when it has evaluated the text
-// to STATUS_OK and set the state as EvaluateExpression would; false, with nothing but its own
-// workspace and the operator stack's memory touched, for any text it does not take on.
+// to STATUS_OK and set the state as the scan would; false, with nothing but its own workspace and
+// the operator stack's memory touched, for any text it does not take on.
 struct Bounds;
 bool EvaluateWellFormed(const char* text, const Bounds& bounds);
 double ReadNumber(const char* start);

@@ -11,7 +11,7 @@
 
 OperandNode* g_operandTop = nullptr;
 OperatorNode* g_operatorTop = nullptr;
-void* (*g_allocateNode)(std::size_t size) = std::malloc;
+void* (*g_allocate)(std::size_t size) = std::malloc;
 
 OperandNode* g_operandFloor = nullptr;
 OperandNode* g_operandLimit = nullptr;
@@ -34,7 +34,7 @@ Node* Grow(Node* top, Node*& floor, Node*& limit) {
     const std::size_t entries = EntriesOf(floor, limit);
     const std::size_t wanted = entries == 0 ? kFirstEntries : entries * 2 + 1;
     if (wanted > (static_cast<std::size_t>(-1) / sizeof(Node)) - 1) return nullptr;
-    void* memory = g_allocateNode((wanted + 1) * sizeof(Node));
+    void* memory = g_allocate((wanted + 1) * sizeof(Node));
     if (memory == nullptr) return nullptr;
     Node* fresh = static_cast<Node*>(memory);
     if (used != 0) std::memcpy(fresh + 1, floor + 1, used * sizeof(Node));
@@ -66,14 +66,4 @@ void ReleaseLargeStacks() {
     if (EntriesOf(g_operatorFloor, g_operatorLimit) > kKeptEntries) {
         Release(g_operatorFloor, g_operatorLimit);
     }
-}
-
-void ReleaseNodePools() {
-    ResetStacks();
-    Release(g_operandFloor, g_operandLimit);
-    Release(g_operatorFloor, g_operatorLimit);
-}
-
-std::size_t PooledNodeCount() {
-    return EntriesOf(g_operandFloor, g_operandLimit) + EntriesOf(g_operatorFloor, g_operatorLimit);
 }

@@ -109,7 +109,7 @@ bool GrowSlots(std::size_t plusTop, std::size_t& timesTop, std::size_t& timesBas
                std::size_t depth) {
     const std::size_t count = g_slotCount;
     if (count > (static_cast<std::size_t>(-1) / sizeof(double)) / 2) return false;
-    double* const fresh = static_cast<double*>(g_allocateNode(2 * count * sizeof(double)));
+    double* const fresh = static_cast<double*>(g_allocate(2 * count * sizeof(double)));
     if (fresh == nullptr) return false;
     const std::size_t shift = count;
     std::copy(g_slots, g_slots + plusTop + 1, fresh);
@@ -127,7 +127,7 @@ bool GrowRecords() {
     const std::size_t count = g_recordCount;
     if (count > (static_cast<std::size_t>(-1) / sizeof(LevelRecord)) / 2) return false;
     auto* const fresh =
-        static_cast<LevelRecord*>(g_allocateNode(2 * count * sizeof(LevelRecord)));
+        static_cast<LevelRecord*>(g_allocate(2 * count * sizeof(LevelRecord)));
     if (fresh == nullptr) return false;
     std::copy(g_records, g_records + count, fresh);
     if (g_records != g_inlineRecords) std::free(g_records);

@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes, ended by a NUL, to the evaluator and to its oracle, its version before
-// the rewrite for speed, and aborts on any difference: status, the bits written, the last value
+// Feeds arbitrary bytes, ended by a NUL, to the evaluator and to its oracle, a plain reading of
+// the same rules with linked stacks, and aborts on any difference: status, the bits written, the last value
 // or where the scan stopped.
 #include <cstddef>
 #include <cstdint>

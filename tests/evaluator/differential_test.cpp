@@ -1,5 +1,6 @@
-// The evaluator against the oracle, its own earlier version: on every text the same status, the
-// same bits written to the caller, the same last value and the same place where the scan stopped.
+// The evaluator against the oracle, a plain reading of the same rules with linked stacks, one
+// node per push and one byte at a time: on every text the same status, the same bits written to
+// the caller, the same last value and the same place where the scan stopped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,7 +82,8 @@ Outcome Run(Call call, const std::string& text, const char* const& cursor, const
 }
 
 // The fast path called directly, as the export calls it after its reset, so that short texts,
-// which the export hands to the scan at once, go through it too.
+// which the export hands to the scan at once, go through it too. A text it refuses goes the
+// export's way: a short one to the scan, a long one to the fast path again, then the scan.
 int32_t FastPathThenScan(const char* text, double* result) noexcept {
     g_status = STATUS_RUNNING;
     ResetStacks();
@@ -375,19 +377,14 @@ TEST_P(FastPath, TakesWellFormedTextsOnly) {
         EXPECT_EQ(g_cursor, nullptr);
         return;
     }
-    const int32_t status = g_status;
-    const std::uint64_t value = BitsOf(g_result);
-    const std::ptrdiff_t stop = g_cursor - text.c_str();
-    const bool operandLeft = g_operandTop != nullptr;
-    const char operatorOnTop = g_operatorTop != nullptr ? g_operatorTop->symbol : '-';
-    ResetStacks();
-    g_status = STATUS_RUNNING;
-    EvaluateExpression(text.c_str());
-    EXPECT_EQ(status, g_status);
-    EXPECT_EQ(value, BitsOf(g_result));
-    EXPECT_EQ(stop, g_cursor - text.c_str());
-    EXPECT_EQ(operandLeft, g_operandTop != nullptr);
-    EXPECT_EQ(operatorOnTop, g_operatorTop != nullptr ? g_operatorTop->symbol : '-');
+    // What the oracle leaves for the same text.
+    double expected = 0.0;
+    EXPECT_EQ(g_status, orrin_oracle::Orrin(text.c_str(), &expected));
+    EXPECT_EQ(BitsOf(g_result), BitsOf(expected));
+    EXPECT_EQ(g_cursor - text.c_str(), orrin_oracle::g_cursor - text.c_str());
+    EXPECT_EQ(g_operandTop != nullptr, orrin_oracle::g_operandTop != nullptr);
+    EXPECT_EQ(g_operatorTop != nullptr ? g_operatorTop->symbol : '-',
+              orrin_oracle::g_operatorTop != nullptr ? orrin_oracle::g_operatorTop->symbol : '-');
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -51,7 +51,7 @@ TEST_F(SharedLibrarySequence, EveryCallIndependentOfThePreviousOne) {
 // Nothing else in the library answers to a name.
 TEST_F(SharedLibrarySequence, InternalNamesAreHidden) {
     for (const char* name : {"EvaluateExpression", "_Z18EvaluateExpressionPKc", "_Z15CheckExpressionv",
-                             "g_status", "PrecedenceTable", "g_allocateNode"}) {
+                             "g_status", "PrecedenceTable", "g_allocate"}) {
         EXPECT_EQ(dlsym(handle_, name), nullptr) << name;
     }
 }

@@ -11,10 +11,11 @@
 #include "export_cases.h"
 #include "export_check.h"
 #include "orrin_internal.h"
+#include "stack_support.h"
 
 namespace {
 
-// Counts node allocations; once `g_allocationsLeft` is used up, refuses every further one.
+// Counts allocations; once `g_allocationsLeft` is used up, refuses every further one.
 std::size_t g_allocations = 0;
 std::size_t g_refusals = 0;
 std::size_t g_allocationsLeft = std::numeric_limits<std::size_t>::max();
@@ -33,20 +34,17 @@ class Core : public testing::Test {
 protected:
     void SetUp() override { UseCountingAllocator(std::numeric_limits<std::size_t>::max()); }
     void TearDown() override {
-        g_allocateNode = std::malloc;
+        g_allocate = std::malloc;
         g_status = STATUS_RUNNING;
     }
     static void UseCountingAllocator(std::size_t allowed) {
         g_allocations = 0;
         g_refusals = 0;
         g_allocationsLeft = allowed;
-        g_allocateNode = CountingAllocate;
+        g_allocate = CountingAllocate;
     }
-    // Empties the stacks and the free lists, so the next call takes every node from the allocator.
-    static void DrainPools() {
-        ResetStacks();
-        ReleaseNodePools();
-    }
+    // Frees the stacks' arrays, so the next call takes its stack memory from the allocator.
+    static void FreeStacks() { ReleaseStackMemory(); }
 };
 
 struct CheckCase {
@@ -121,7 +119,7 @@ TEST_F(Core, ExportCasesThroughTheCore) {
     }
 }
 
-TEST_F(Core, LeftoverNodesWaitForTheNextReset) {
+TEST_F(Core, LeftoverEntriesWaitForTheNextReset) {
     double result = 0.0;
     ASSERT_EQ(Orrin("(2)(3)#", &result), STATUS_OK);
     ASSERT_NE(g_operandTop, nullptr);
@@ -188,13 +186,13 @@ TEST_F(Core, FailedAllocationEndsTheCallWithoutAValue) {
         g_status = STATUS_RUNNING;
         g_cursor = c.text;
         CheckExpression();
-        // A status the pre-check set before any node was needed stays the call's status.
+        // A status the pre-check set before any stack memory was needed stays the call's status.
         const bool refusedFirst = g_status != STATUS_RUNNING;
         bool finished = false;
         for (std::size_t allowed = 0; !finished; ++allowed) {
             ASSERT_LT(allowed, 64u) << c.text << " never finished";
-            SCOPED_TRACE(testing::Message() << '"' << c.text << "\" with " << allowed << " nodes");
-            DrainPools();
+            SCOPED_TRACE(testing::Message() << '"' << c.text << "\" with " << allowed << " allocations");
+            FreeStacks();
             UseCountingAllocator(allowed);
             double result;
             std::memcpy(&result, &kSentinels[0], sizeof result);
@@ -240,11 +238,11 @@ TEST_F(Core, DeepStacksAreFreedByTheNextCall) {
             EXPECT_EQ(result, row.value);
         }
         ExpectExportCase(Orrin, kExportCases[0]);
-        EXPECT_LE(PooledNodeCount(), 8192u);
+        EXPECT_LE(KeptStackEntries(), 8192u);
     }
 }
 
-TEST_F(Core, RepeatedCallsReuseTheirNodes) {
+TEST_F(Core, RepeatedCallsReuseTheirStackMemory) {
     const std::string deep = Repeat("(1+", 1000) + "1" + Repeat(")", 999) + "#";
     const auto round = [&deep] {
         for (int i = 0; i < 50; ++i) {
@@ -257,11 +255,11 @@ TEST_F(Core, RepeatedCallsReuseTheirNodes) {
         }
     };
     round();
-    const std::size_t pooled = PooledNodeCount();
+    const std::size_t pooled = KeptStackEntries();
     UseCountingAllocator(std::numeric_limits<std::size_t>::max());
     round();
     EXPECT_EQ(g_allocations, 0u);
-    EXPECT_EQ(PooledNodeCount(), pooled);
+    EXPECT_EQ(KeptStackEntries(), pooled);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The evaluator as it stood before its rewrite for speed, kept unchanged in its own namespace so
-// that the differential test can hold the library to it: statuses, values and cursor alike.
+// The oracle: the evaluator as a plain reading of its rules, with linked stacks of one heap node
+// per push and a walk of its own for the pre-check before the scan, in its own namespace so
+// that the differential tests can hold the library to it: statuses, values and cursor alike.
 #ifndef ORRIN_ORACLE_INTERNAL_H
 #define ORRIN_ORACLE_INTERNAL_H
 
