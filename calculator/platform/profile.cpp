@@ -190,9 +190,10 @@ qsizetype ReadableEnd(QByteArrayView contents) {
     return contents.first(kProfileReadLimit).lastIndexOf('\n') + 1;
 }
 
-// The value of `key` in the first section named `section`, as the reader finds it in `prefix`.
-std::optional<QByteArrayView> FindValue(QByteArrayView prefix, const QByteArray& section,
-                                        const QByteArray& key) {
+// Calls `visit` with each key line of the first section named `section` in `prefix`, in
+// order, until it returns false.
+template <typename Visit>
+void VisitSection(QByteArrayView prefix, const QByteArray& section, Visit visit) {
     QByteArrayView rest = prefix;
     if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(kByteOrderMark.size());
     bool inSection = false;
@@ -202,13 +203,24 @@ std::optional<QByteArrayView> FindValue(QByteArrayView prefix, const QByteArray&
         rest = newline < 0 ? QByteArrayView() : rest.sliced(newline + 1);
         const Line line = ParseLine(text);
         if (line.kind == LineKind::Section) {
-            if (inSection) break;
+            if (inSection) return;
             inSection = SameName(line.name, section);
-        } else if (inSection && line.kind == LineKind::Key && SameName(line.name, key)) {
-            return line.value;
+        } else if (inSection && line.kind == LineKind::Key && !visit(line)) {
+            return;
         }
     }
-    return std::nullopt;
+}
+
+// The value of `key` in the first section named `section`, as the reader finds it in `prefix`.
+std::optional<QByteArrayView> FindValue(QByteArrayView prefix, const QByteArray& section,
+                                        const QByteArray& key) {
+    std::optional<QByteArrayView> value;
+    VisitSection(prefix, section, [&](const Line& line) {
+        if (!SameName(line.name, key)) return true;
+        value = line.value;
+        return false;
+    });
+    return value;
 }
 
 // The keys of the first section named `section` of `prefix` as the reader finds them: each
@@ -216,22 +228,11 @@ std::optional<QByteArrayView> FindValue(QByteArrayView prefix, const QByteArray&
 // sections takes one pass, however many keys a file holds.
 QHash<QByteArray, QByteArray> SectionValues(QByteArrayView prefix, const QByteArray& section) {
     QHash<QByteArray, QByteArray> values;
-    QByteArrayView rest = prefix;
-    if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(kByteOrderMark.size());
-    bool inSection = false;
-    while (!rest.isEmpty()) {
-        const qsizetype newline = rest.indexOf('\n');
-        const QByteArrayView text = newline < 0 ? rest : rest.first(newline);
-        rest = newline < 0 ? QByteArrayView() : rest.sliced(newline + 1);
-        const Line line = ParseLine(text);
-        if (line.kind == LineKind::Section) {
-            if (inSection) break;
-            inSection = SameName(line.name, section);
-        } else if (inSection && line.kind == LineKind::Key) {
-            const QByteArray name = Folded(line.name);
-            if (!values.contains(name)) values.insert(name, line.value.toByteArray());
-        }
-    }
+    VisitSection(prefix, section, [&](const Line& line) {
+        const QByteArray name = Folded(line.name);
+        if (!values.contains(name)) values.insert(name, line.value.toByteArray());
+        return true;
+    });
     return values;
 }
 
