@@ -330,7 +330,8 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
             const std::uint64_t word = LoadEight(p, bounds);
             const int digits = LeadingDigits(word);
             if (digits == 0) return stop(kRefused);
-            if (IsDigit(p[digits])) return stop(kLongRun);
+            // Only a word of eight digits can go on; the byte after it is at most the NUL.
+            if (digits == 8 && IsDigit(p[8])) return stop(kLongRun);
             v = DigitsAsDouble(word, digits);
             p += digits;
         }
