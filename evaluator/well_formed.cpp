@@ -154,6 +154,22 @@ std::size_t CountRun(const char* p, char symbol, const Bounds& bounds) {
 
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
+// The value of the first `count` (1 to 8) digits of `word`, as DigitsValue gives it, converted to
+// a double in the vector unit: pairs, fours and the eight summed by three multiply-adds of 16-bit
+// lanes, half as many instructions as the scalar sum and its conversion, on a walk bound by the
+// number of its instructions. Every sum is exact (below 10^8) and so is the conversion.
+inline Vec DigitsAsDouble(std::uint64_t word, int count) {
+    const std::uint64_t chunk = (word - EveryByte('0')) << (8 * (8 - count));
+    // The most significant digit in the lowest byte; each 16-bit lane then one digit.
+    const __m128i digits =
+        _mm_unpacklo_epi8(_mm_set_epi64x(0, static_cast<long long>(chunk)), _mm_setzero_si128());
+    const __m128i pairs = _mm_madd_epi16(digits, _mm_set1_epi32(1 << 16 | 10));
+    const __m128i fours = _mm_madd_epi16(_mm_packs_epi32(pairs, pairs), _mm_set1_epi32(1 << 16 | 100));
+    const __m128i eight =
+        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(1 << 16 | 10000));
+    return _mm_cvtepi32_pd(eight);
+}
+
 // Where the walk stopped, and what it needs before it can go on.
 enum Stop { kFinished, kLongRun, kNoRoom, kNoRecord, kRefused };
 
@@ -314,8 +330,9 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
             const std::uint64_t word = LoadEight(p, bounds);
             const int digits = LeadingDigits(word);
             if (digits == 0) return stop(kRefused);
-            if (IsDigit(p[digits])) return stop(kLongRun);
-            v = _mm_set_sd(static_cast<double>(static_cast<std::int32_t>(DigitsValue(word, digits))));
+            // Only a word of eight digits can go on; the byte after it is at most the NUL.
+            if (digits == 8 && IsDigit(p[8])) return stop(kLongRun);
+            v = DigitsAsDouble(word, digits);
             p += digits;
         }
         skipOperand = false;

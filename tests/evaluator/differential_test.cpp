@@ -285,6 +285,25 @@ TEST(Differential, DigitRunsAcrossWords) {
     }
 }
 
+// Every digit at every place of runs of one to eight digits, which a word's digits are summed
+// from in pairs, fours and the eight: a weight or a lane out of place changes the value. The
+// product in front makes each text long enough for the export's fast path, and keeps all exact.
+TEST(Differential, EveryDigitAtEveryPlaceOfAWord) {
+    for (std::size_t length = 1; length <= 8; ++length) {
+        for (std::size_t place = 0; place < length; ++place) {
+            for (char digit = '0'; digit <= '9'; ++digit) {
+                std::string run;
+                for (std::size_t i = 0; i < length; ++i) {
+                    run += static_cast<char>('0' + (i * 7 + length) % 10);
+                }
+                run[place] = digit;
+                ExpectSame("12345678*87654321-" + run + "+1-1#");
+                ExpectSame("(" + run + ")/3-2*(" + run + "+" + run + ")+12345678#");
+            }
+        }
+    }
+}
+
 #if defined(__unix__)
 // Texts whose NUL is the last byte of a page with an unreadable page behind it, so that any read
 // past the NUL faults, sanitizers or not.
