@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #if defined(__unix__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -369,6 +373,106 @@ TEST(Differential, TextsEndingAtAPageEnd) {
         }
     }
 }
+#endif
+
+#if defined(__x86_64__)
+// On x86-64 the export leaves the caller's MXCSR in force: a rounding mode, flushing or
+// denormals-are-zero set by the host, and its exception masks. Every value must then be the one
+// the oracle computes under the same settings, down to a zero's sign and a subnormal's bits.
+struct FloatSetting {
+    const char* name;
+    unsigned mxcsr;  // the whole word, exception flags clear
+};
+
+void PrintTo(const FloatSetting& setting, std::ostream* os) { *os << setting.name; }
+
+// The oracle and both ways into the library, each under `mxcsr`, the test's own word put back
+// before anything is compared.
+void ExpectSameUnder(unsigned mxcsr, const std::string& text) {
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(mxcsr);
+    Outcome oracle = Run(orrin_oracle::Orrin, text, orrin_oracle::g_cursor, orrin_oracle::g_result);
+    Outcome direct = Run(FastPathThenScan, text, g_cursor, g_result);
+    Outcome library = Run(Orrin, text, g_cursor, g_result);
+    _mm_setcsr(saved);
+    if (Differs(oracle, direct)) {
+        ADD_FAILURE() << "\"" << text.substr(0, 80) << "\": oracle " << Describe(oracle)
+                      << "; fast path, then the scan " << Describe(direct);
+    }
+    if (Differs(oracle, library)) {
+        ADD_FAILURE() << "\"" << text.substr(0, 80) << "\": oracle " << Describe(oracle)
+                      << "; library " << Describe(library);
+    }
+}
+
+class UnderCallersMxcsr : public testing::TestWithParam<FloatSetting> {};
+
+TEST_P(UnderCallersMxcsr, GivesTheOraclesBits) {
+    // 10^300, so that dividing by it and by 10^10 ends below the smallest normal double.
+    const std::string big = "1" + std::string(300, '0');
+    for (const std::string& text :
+         {std::string("0*12345678*87654321*11111#"), std::string("(0*12345678)+(0*87654321)+0#"),
+          std::string("12345678-12345678+0*11111111#"), std::string("0/12345678+0/87654321+0/1234#"),
+          "1/" + big + "/10000000000#", "(1/" + big + ")/100000*3#",
+          "7+1/" + big + "/10000000000-7#", std::string("1/3+1/7+1/11+1/13+1/17+1/19+1/23#"),
+          std::string("2/3*5/7*11/13*17/19*23/29*31#"),
+          std::string("12345678*87654321-12345678*87654320+1/3#"), std::string("0*1#"),
+          std::string("1-1#")}) {
+        ExpectSameUnder(GetParam().mxcsr, text);
+    }
+}
+
+// Rounding in bits 13 and 14, flush-to-zero bit 15, denormals-are-zero bit 6; 0x1F80 masks
+// every exception.
+INSTANTIATE_TEST_SUITE_P(
+    Settings, UnderCallersMxcsr,
+    testing::Values(FloatSetting{"Nearest", 0x1F80}, FloatSetting{"Down", 0x3F80},
+                    FloatSetting{"Up", 0x5F80}, FloatSetting{"TowardZero", 0x7F80},
+                    FloatSetting{"FlushToZero", 0x9F80}, FloatSetting{"DenormalsAreZero", 0x1FC0},
+                    FloatSetting{"FlushAndDenormalsAreZero", 0x9FC0},
+                    FloatSetting{"DownAndDenormalsAreZero", 0x3FC0}),
+    [](const testing::TestParamInfo<FloatSetting>& row) { return std::string(row.param.name); });
+
+// A host that unmasks an exception gets a trap from an operation that raises it, so the library
+// must raise none that evaluating the text does not: no division by zero where no divisor is
+// zero, and nothing inexact where every operation is exact. Each row runs in a child process,
+// since the fault ends the process that meets it.
+struct TrapCase {
+    const char* name;
+    unsigned unmasked;  // MXCSR mask bits cleared: 0x200 division by zero, 0x1000 inexact
+    const char* text;
+};
+
+void PrintTo(const TrapCase& row, std::ostream* os) { *os << '"' << row.text << '"'; }
+
+class UnmaskedException : public testing::TestWithParam<TrapCase> {};
+
+TEST_P(UnmaskedException, NotRaisedByExactIntegerTexts) {
+    const TrapCase& row = GetParam();
+    double expected = 0.0;
+    ASSERT_EQ(orrin_oracle::Orrin(row.text, &expected), STATUS_OK);
+    EXPECT_EXIT(
+        {
+            _mm_setcsr(0x1F80u & ~row.unmasked);
+            double value = 0.0;
+            const int32_t status = Orrin(row.text, &value);
+            _mm_setcsr(0x1F80u);
+            std::exit(status == STATUS_OK && BitsOf(value) == BitsOf(expected) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UnmaskedException,
+    testing::Values(
+        TrapCase{"ZeroFirstDivideByZero", 0x200, "0+12345678+12345678+1234#"},
+        TrapCase{"ZeroInGroupDivideByZero", 0x200, "(0)*12345678+(87654321-0)#"},
+        TrapCase{"ZeroLastDivideByZero", 0x200, "12345678+12345678+1234-0#"},
+        TrapCase{"ShortZeroDivideByZero", 0x200, "0+1#"},
+        TrapCase{"SumsInexact", 0x1000, "12+12345678+12345678+1234#"},
+        TrapCase{"ProductsInexact", 0x1000, "3*7*11*13*17*19*23*29-1#"},
+        TrapCase{"ShortInexact", 0x1000, "3+7#"}),
+    [](const testing::TestParamInfo<TrapCase>& row) { return std::string(row.param.name); });
 #endif
 
 // The fast path takes on the well-formed texts it is for and hands back every other, so that the
