@@ -421,6 +421,16 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
 }  // namespace
 
 bool EvaluateWellFormed(const char* text, const Bounds& bounds) {
+#if defined(__x86_64__)
+    // Here the caller's MXCSR stays in force (orrin.cpp). The walk's exact extra steps are exact
+    // only under its defaults: rounding down makes -0.0 + 0.0 a -0.0, denormals-are-zero reads a
+    // subnormal as 0 in 1.0 * x, and the quotient not wanted would trap once its exception is
+    // unmasked. Under any other word the scan, which does only the text's own operations,
+    // evaluates the text. One read on a text of three words or more.
+    constexpr unsigned kMxcsrFlags = 0x3F;
+    constexpr unsigned kMxcsrDefault = 0x1F80;
+    if ((_mm_getcsr() & ~kMxcsrFlags) != kMxcsrDefault) return false;
+#endif
     const ReleaseOnReturn release;
     Walk w;
     Outcome outcome = WalkUnits(w, text, bounds, kFromText);
