@@ -270,8 +270,9 @@ Outcome WalkUnits(Walk& w, const char* text, const Bounds& bounds, Start start) 
     // are stored and the one wanted is loaded back by its index, so that v, which is nearly
     // always read from the text, does not wait for a quotient that is not wanted; the two lie
     // apart, so that they are not stored as one. Like the scan's sums and products that are
-    // not picked, the quotient not wanted may raise a flag of its own; the export keeps the
-    // caller's flags.
+    // not picked, the quotient not wanted may raise a flag of its own (division by zero,
+    // inexact), which stays raised for the caller; it never traps, since the walk runs only
+    // with every exception masked.
     alignas(16) double candidates[4];
     const auto indexOf = [](Vec pending) {
         return static_cast<std::size_t>(_mm_movemask_pd(pending) & 1) * 2;
