@@ -217,6 +217,29 @@ bool CopyProgram(const QString& folder) {
     return true;
 }
 
+// "caf" and the Latin-1 byte of "é" under `base`, with a look-alike beside it whose name is what
+// that byte becomes as text (U+FFFD), and plain names "own" and "look-alike" for the test to reach
+// both by; the program itself gets the real bytes.
+struct Latin1Folders {
+    QByteArray own;  // the real bytes
+    QString ownFolder;
+    QString lookAlikeFolder;
+};
+
+bool MakeLatin1Folders(const QTemporaryDir& base, Latin1Folders& folders) {
+    const QByteArray root = QFile::encodeName(base.path());
+    folders.own = root + "/caf\xe9";
+    const QByteArray lookAlike = root + "/caf\xef\xbf\xbd";
+    if (::mkdir(folders.own.constData(), 0755) != 0 || ::mkdir(lookAlike.constData(), 0755) != 0 ||
+        ::symlink("caf\xe9", (root + "/own").constData()) != 0 ||
+        ::symlink("caf\xef\xbf\xbd", (root + "/look-alike").constData()) != 0) {
+        return false;
+    }
+    folders.ownFolder = base.filePath(QStringLiteral("own"));
+    folders.lookAlikeFolder = base.filePath(QStringLiteral("look-alike"));
+    return true;
+}
+
 }  // namespace
 
 class TestHostileStartup : public QObject {
@@ -355,16 +378,10 @@ void TestHostileStartup::folderNameNotUtf8() {
     QTemporaryDir base;
     QTemporaryDir home;
     QVERIFY(base.isValid() && home.isValid());
-    const QByteArray root = QFile::encodeName(base.path());
-    const QByteArray own = root + "/caf\xe9";
-    const QByteArray lookAlike = root + "/caf\xef\xbf\xbd";
-    QCOMPARE(::mkdir(own.constData(), 0755), 0);
-    QCOMPARE(::mkdir(lookAlike.constData(), 0755), 0);
-    // Plain names to reach both through; the program itself runs from its real folder.
-    QCOMPARE(::symlink("caf\xe9", (root + "/own").constData()), 0);
-    QCOMPARE(::symlink("caf\xef\xbf\xbd", (root + "/look-alike").constData()), 0);
-    const QString ownFolder = base.filePath(QStringLiteral("own"));
-    const QString lookAlikeFolder = base.filePath(QStringLiteral("look-alike"));
+    Latin1Folders folders;
+    QVERIFY(MakeLatin1Folders(base, folders));
+    const QString& ownFolder = folders.ownFolder;
+    const QString& lookAlikeFolder = folders.lookAlikeFolder;
 
     QVERIFY(CopyProgram(ownFolder));
     QVERIFY(hostile::WriteBytes(ownFolder + QStringLiteral("/settings.ini"), hostile::Keys("1", "40", "0")));
@@ -490,16 +507,11 @@ void TestHostileStartup::pathsNotUtf8() {
     QTemporaryDir base;
     QTemporaryDir home;
     QVERIFY(base.isValid() && home.isValid());
-    const QByteArray root = QFile::encodeName(base.path());
-    const QByteArray own = root + "/caf\xe9";
-    const QByteArray lookAlike = root + "/caf\xef\xbf\xbd";
-    QCOMPARE(::mkdir(own.constData(), 0755), 0);
-    QCOMPARE(::mkdir(lookAlike.constData(), 0755), 0);
-    // Plain names for this test to reach both by; the program gets the real bytes.
-    QCOMPARE(::symlink("caf\xe9", (root + "/own").constData()), 0);
-    QCOMPARE(::symlink("caf\xef\xbf\xbd", (root + "/look-alike").constData()), 0);
-    const QString ownFolder = base.filePath(QStringLiteral("own"));
-    const QString lookAlikeFolder = base.filePath(QStringLiteral("look-alike"));
+    Latin1Folders folders;
+    QVERIFY(MakeLatin1Folders(base, folders));
+    const QByteArray& own = folders.own;
+    const QString& ownFolder = folders.ownFolder;
+    const QString& lookAlikeFolder = folders.lookAlikeFolder;
     const QString plain = base.filePath(QStringLiteral("plain"));
     QVERIFY(QDir().mkdir(plain));
 
