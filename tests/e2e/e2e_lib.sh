@@ -249,6 +249,12 @@ opacity_value() { opacity_of "$1" | sed 's/^[^=:]*[=:] *//'; }
 opacity_is() { opacity_of "$1" | grep -q "= $2\$"; }
 no_opacity() { opacity_of "$1" | grep -q 'not found'; }
 
+# report: the tally, and the exit status it calls for; the last line of every script.
+report() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
 # click <window> <x> <y>: a left click at a point of the window's client area.
 # No --sync: it waits for a motion that never comes when the pointer is already there. The
 # server handles the fake motion and the press in order anyway.
@@ -308,6 +314,13 @@ open_settings() {
   xdotool key alt; sleep 0.3
   xdotool key Right; sleep 0.3
   xdotool key Return; sleep 0.3
+  xdotool key Return
+}
+# open_settings_by_click <window>: a click on the first menu, "编辑", then a step right to "选项",
+# whose one item "程序设置" is then selected, and Enter.
+open_settings_by_click() {
+  click "$1" 20 9; sleep 0.3
+  xdotool key Right; sleep 0.3
   xdotool key Return
 }
 # open_about: Help > About by the keyboard, from the main window.

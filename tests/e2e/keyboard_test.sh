@@ -140,5 +140,4 @@ check "... and the held key did delete while held (${#left} of 120 left)" [ "${#
 check "the program still runs" running "$pid"
 stop_tessel "$pid"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -111,5 +111,4 @@ fi
 check "the program still runs" running "$pid"
 stop_tessel "$pid"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -91,5 +91,4 @@ screen_case netbook-scale2 1024x600x24 yes 2
 # A screen the windows fit on: still centred.
 screen_case netbook 1024x600x24 yes
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -28,11 +28,7 @@ start_tessel
 pid=$tessel_pid
 if main_window "$pid"; then
   # 选项 > 程序设置, then the compact option, then OK; in twips as the dialog lays them out.
-  click "$main" 20 9
-  sleep 0.3
-  xdotool key Right
-  sleep 0.3
-  xdotool key Return
+  open_settings_by_click "$main"
   if wait_for 10 has_window "$pid" '程序选项'; then
     dialog=$(window_of "$pid" '程序选项')
     click "$dialog" 50 80
@@ -67,5 +63,4 @@ else
 fi
 stop_tessel "$pid"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

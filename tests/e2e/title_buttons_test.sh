@@ -136,5 +136,4 @@ else
 fi
 stop_tessel "$pid"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -195,5 +195,4 @@ if main_window "$pid"; then
 fi
 stop_tessel "$pid"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -174,13 +174,7 @@ rm -f "$settings"
 start_tessel
 pid=$tessel_pid
 if main_window "$pid"; then
-  # Open "编辑", the first menu, then step right to "选项", whose one item "程序设置" is then
-  # selected; Enter opens it.
-  click "$main" 20 9
-  sleep 0.3
-  xdotool key Right
-  sleep 0.3
-  xdotool key Return
+  open_settings_by_click "$main"
   if wait_for 10 has_window "$pid" '程序选项'; then
     ok "选项 > 程序设置 opens the dialog '程序选项'"
     dialog=$(window_of "$pid" '程序选项')
@@ -222,5 +216,4 @@ else
 fi
 stop_tessel "$pid"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report
