@@ -46,9 +46,6 @@ class DefaultFloatingPoint {
     DefaultFloatingPoint& operator=(const DefaultFloatingPoint&) = delete;
 
    private:
-    static constexpr unsigned kMxcsrFlags = 0x3F;
-    // Every exception masked (bits 7 to 12), round to nearest, neither DAZ nor FTZ.
-    static constexpr unsigned kMxcsrDefault = 0x1F80;
     // Masks (bits 0 to 5), precision (8, 9) and rounding (10, 11): every exception masked,
     // 53-bit precision, round to nearest.
     static constexpr unsigned kX87Settings = 0x0F3F;

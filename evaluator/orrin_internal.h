@@ -14,6 +14,12 @@
 #pragma GCC visibility push(hidden)
 #endif
 
+// MXCSR's exception flags (bits 0 to 5), the caller's record rather than a setting, and the word
+// the evaluation is exact under: every exception masked (bits 7 to 12), round to nearest,
+// neither denormals-are-zero nor flush-to-zero.
+inline constexpr unsigned kMxcsrFlags = 0x3F;
+inline constexpr unsigned kMxcsrDefault = 0x1F80;
+
 // Internal only: a stack could not grow. The export reports it as STATUS_RUNNING, since the
 // evaluation did not finish; being non-zero, it stops every loop like any other status.
 constexpr int32_t STATUS_OUT_OF_MEMORY = 16;

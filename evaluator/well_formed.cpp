@@ -428,8 +428,6 @@ bool EvaluateWellFormed(const char* text, const Bounds& bounds) {
     // subnormal as 0 in 1.0 * x, and the quotient not wanted would trap once its exception is
     // unmasked. Under any other word the scan, which does only the text's own operations,
     // evaluates the text. One read on a text of three words or more.
-    constexpr unsigned kMxcsrFlags = 0x3F;
-    constexpr unsigned kMxcsrDefault = 0x1F80;
     if ((_mm_getcsr() & ~kMxcsrFlags) != kMxcsrDefault) return false;
 #endif
     const ReleaseOnReturn release;
